@@ -1,0 +1,480 @@
+#pragma once
+// Reflection: every component class (and every plain settings record) registers once, next to
+// its class, its type name, its fields and its public operations. Scene data, buttons, delayed
+// calls, animation events and the console all go through this one table, so a misspelt name
+// fails when the scene loads instead of when a button is pressed.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <vector>
+
+#include "platform/core/Value.h"
+
+namespace tobbin {
+
+using Json = nlohmann::json;
+
+class Component;
+class GameObject;
+
+// A scene or template file that cannot be used; the message names the file, the object path and
+// the field.
+class SceneError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Where a field is being read from while a file loads, and the references still to resolve once
+// every object of the file exists.
+class LoadContext {
+public:
+    std::string file;
+    std::string objectPath;
+    std::string component;
+    std::string field;
+
+    std::string where() const;
+    [[noreturn]] void fail(std::string_view problem) const;
+
+    // Runs fn after every object of the file exists, with this context's location restored.
+    void later(std::function<void(LoadContext&)> fn);
+    // An object of the file being loaded, by its path from the file's root objects.
+    GameObject* findByPath(std::string_view path) const;
+
+    // Filled in by the loader.
+    std::function<GameObject*(std::string_view)> pathResolver;
+    std::function<bool(std::string_view)> templateExists;
+    void runDeferred();
+
+private:
+    struct Deferred {
+        std::string objectPath, component, field;
+        std::function<void(LoadContext&)> fn;
+    };
+    std::vector<Deferred> deferred_;
+};
+
+enum class ArgKind { None, Int, Float, Bool, String };
+std::string_view argKindName(ArgKind kind);
+
+struct FieldInfo {
+    std::string name;
+    std::string kind;  // for error messages: "int", "float", "reference to Health" ...
+    std::function<Value(void* self)> get;
+    std::function<void(void* self, const Value&)> set;
+    std::function<void(void* self, const Json&, LoadContext&)> load;
+};
+
+struct OpInfo {
+    std::string name;
+    ArgKind arg = ArgKind::None;
+    bool returnsValue = false;
+    std::function<Value(void* self, const Value& arg)> call;
+};
+
+// Which lifecycle hooks a class overrides; the runtime keeps per-hook lists so a frame only
+// visits the components that have work in it.
+enum Hook : uint32_t {
+    kHookFixedUpdate = 1u << 0,
+    kHookUpdate = 1u << 1,
+    kHookLateUpdate = 1u << 2,
+    kHookGui = 1u << 3,
+};
+
+class TypeInfo {
+public:
+    std::string name;
+    std::type_index type = typeid(void);
+    const TypeInfo* base = nullptr;
+    bool isComponent = false;
+    uint32_t hooks = 0;
+    std::function<std::shared_ptr<Component>()> create;  // empty for records and abstract classes
+    std::vector<FieldInfo> fields;                       // inherited ones first
+    std::vector<OpInfo> ops;
+    std::function<Value()> instance;  // the class-wide instance, when the class keeps one
+
+    const FieldInfo* field(std::string_view fieldName) const;
+    const OpInfo* op(std::string_view opName) const;
+    bool isA(const TypeInfo& other) const;
+
+    template <class T>
+    static const TypeInfo& of();
+    static const TypeInfo* find(std::string_view typeName);
+    static const TypeInfo* find(std::type_index type);
+    static std::vector<const TypeInfo*> all();
+};
+
+// Named values of an enumeration, for scene data and the console.
+struct EnumInfo {
+    std::vector<std::pair<std::string, int>> values;
+    const std::string* nameOf(int value) const;
+    const int* valueOf(std::string_view name) const;
+};
+void registerEnum(std::type_index type, EnumInfo info);
+const EnumInfo* findEnum(std::type_index type);
+
+// Reads the fields of one object (a component or a record) from a JSON object.
+void loadFields(void* self, const TypeInfo& type, const Json& fields, LoadContext& ctx,
+                std::string_view skipKey = {});
+
+namespace detail {
+struct PendingType {
+    std::string name;
+    std::type_index type;
+    std::function<void(TypeInfo&)> build;
+};
+void addPendingType(PendingType pending);
+TypeInfo& buildType(std::type_index type);  // builds on first use (bases before derived classes)
+std::string jsonKind(const Json& j);
+}  // namespace detail
+
+template <class T>
+const TypeInfo& TypeInfo::of() {
+    const TypeInfo* info = find(std::type_index(typeid(T)));
+    if (!info) throw std::logic_error(std::string("type not registered: ") + typeid(T).name());
+    return *info;
+}
+
+// ---- Field codecs: how one field type moves between C++, scene data and Value. ----
+
+// Anything without its own codec is a registered record (a plain nested struct).
+template <class T>
+struct FieldCodec {
+    static_assert(std::is_class_v<T>, "no codec for this field type");
+    static std::string kind() { return "record"; }
+    static Value get(T& v) { return RecordValue{&v, &TypeInfo::of<T>()}; }
+    static void set(T&, const Value&) { throw std::invalid_argument("set the record's fields one by one"); }
+    static void load(T& v, const Json& j, LoadContext& ctx) {
+        if (!j.is_object()) ctx.fail("expected an object, got " + detail::jsonKind(j));
+        loadFields(&v, TypeInfo::of<T>(), j, ctx);
+    }
+};
+
+template <>
+struct FieldCodec<bool> {
+    static std::string kind() { return "bool"; }
+    static Value get(bool& v) { return v; }
+    static void set(bool& f, const Value& v) { f = v.toBool(); }
+    static void load(bool& f, const Json& j, LoadContext& ctx);
+};
+template <>
+struct FieldCodec<int> {
+    static std::string kind() { return "int"; }
+    static Value get(int& v) { return v; }
+    static void set(int& f, const Value& v) { f = v.toInt(); }
+    static void load(int& f, const Json& j, LoadContext& ctx);
+};
+template <>
+struct FieldCodec<float> {
+    static std::string kind() { return "float"; }
+    static Value get(float& v) { return v; }
+    static void set(float& f, const Value& v) { f = v.toFloat(); }
+    static void load(float& f, const Json& j, LoadContext& ctx);
+};
+template <>
+struct FieldCodec<std::string> {
+    static std::string kind() { return "string"; }
+    static Value get(std::string& v) { return v; }
+    static void set(std::string& f, const Value& v) { f = v.toStr(); }
+    static void load(std::string& f, const Json& j, LoadContext& ctx);
+};
+template <>
+struct FieldCodec<vec2> {
+    static std::string kind() { return "vector2"; }
+    static Value get(vec2& v) { return v; }
+    static void set(vec2& f, const Value& v);
+    static void load(vec2& f, const Json& j, LoadContext& ctx);
+};
+template <>
+struct FieldCodec<vec3> {
+    static std::string kind() { return "vector3"; }
+    static Value get(vec3& v) { return v; }
+    static void set(vec3& f, const Value& v);
+    static void load(vec3& f, const Json& j, LoadContext& ctx);
+};
+template <>
+struct FieldCodec<vec4> {
+    static std::string kind() { return "vector4"; }
+    static Value get(vec4& v) { return v; }
+    static void set(vec4& f, const Value& v);
+    static void load(vec4& f, const Json& j, LoadContext& ctx);
+};
+// Rotations are written as Euler angles in degrees.
+template <>
+struct FieldCodec<quat> {
+    static std::string kind() { return "rotation"; }
+    static Value get(quat& v) { return quatToEuler(v); }
+    static void set(quat& f, const Value& v);
+    static void load(quat& f, const Json& j, LoadContext& ctx);
+};
+
+template <class T>
+    requires std::is_enum_v<T>
+struct FieldCodec<T> {
+    static std::string kind() { return "enumeration"; }
+    static const EnumInfo& info() {
+        const EnumInfo* e = findEnum(typeid(T));
+        if (!e) throw std::logic_error(std::string("enumeration not registered: ") + typeid(T).name());
+        return *e;
+    }
+    static Value get(T& v) {
+        int n = static_cast<int>(v);
+        const std::string* name = info().nameOf(n);
+        return EnumValue{n, name ? *name : std::to_string(n)};
+    }
+    static void set(T& f, const Value& v) {
+        if (v.is<std::string>()) {
+            const int* n = info().valueOf(v.as<std::string>());
+            if (!n) throw std::invalid_argument("no such value: " + v.as<std::string>());
+            f = static_cast<T>(*n);
+        } else if (v.is<EnumValue>()) {
+            f = static_cast<T>(v.as<EnumValue>().value);
+        } else {
+            f = static_cast<T>(v.toInt());
+        }
+    }
+    static void load(T& f, const Json& j, LoadContext& ctx) {
+        if (j.is_string()) {
+            const int* n = info().valueOf(j.get<std::string>());
+            if (!n) ctx.fail("no value named '" + j.get<std::string>() + "'");
+            f = static_cast<T>(*n);
+        } else if (j.is_number_integer()) {
+            f = static_cast<T>(j.get<int>());
+        } else {
+            ctx.fail("expected a name or a number, got " + detail::jsonKind(j));
+        }
+    }
+};
+
+template <class T>
+struct FieldCodec<std::vector<T>> {
+    static std::string kind() { return "list of " + FieldCodec<T>::kind(); }
+    static Value get(std::vector<T>& v) {
+        ValueList out;
+        out.reserve(v.size());
+        for (auto& item : v) out.push_back(FieldCodec<T>::get(item));
+        return out;
+    }
+    static void set(std::vector<T>& f, const Value& v) {
+        if (!v.is<std::shared_ptr<ValueList>>()) throw std::invalid_argument("expected a list");
+        const auto& list = *v.as<std::shared_ptr<ValueList>>();
+        std::vector<T> out(list.size());
+        for (size_t i = 0; i < list.size(); ++i) FieldCodec<T>::set(out[i], list[i]);
+        f = std::move(out);
+    }
+    static void load(std::vector<T>& f, const Json& j, LoadContext& ctx) {
+        if (!j.is_array()) ctx.fail("expected a list, got " + detail::jsonKind(j));
+        // Items are filled in place: references resolve later into these very elements, so
+        // the vector must not grow after this point.
+        f.clear();
+        f.resize(j.size());
+        std::string field = ctx.field;
+        for (size_t i = 0; i < j.size(); ++i) {
+            ctx.field = field + "." + std::to_string(i);
+            FieldCodec<T>::load(f[i], j[i], ctx);
+        }
+        ctx.field = field;
+    }
+};
+
+// ---- Registration ----
+
+namespace detail {
+template <class A>
+ArgKind argKindOf() {
+    using D = std::remove_cvref_t<A>;
+    if constexpr (std::is_same_v<D, int>) return ArgKind::Int;
+    else if constexpr (std::is_same_v<D, float>) return ArgKind::Float;
+    else if constexpr (std::is_same_v<D, bool>) return ArgKind::Bool;
+    else if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view>) return ArgKind::String;
+    else static_assert(sizeof(A) == 0, "operations take no argument or one int, float, bool or string");
+}
+template <class A>
+std::remove_cvref_t<A> argFrom(const Value& v) {
+    using D = std::remove_cvref_t<A>;
+    if constexpr (std::is_same_v<D, int>) return v.toInt();
+    else if constexpr (std::is_same_v<D, float>) return v.toFloat();
+    else if constexpr (std::is_same_v<D, bool>) return v.toBool();
+    else if constexpr (std::is_same_v<D, std::string>) return v.toStr();
+    else return std::string_view(v.toStr());
+}
+template <class R>
+Value resultOf(R&& r) {
+    using D = std::remove_cvref_t<R>;
+    if constexpr (std::is_enum_v<D>) {
+        D copy = r;
+        return FieldCodec<D>::get(copy);
+    } else {
+        return Value(std::forward<R>(r));
+    }
+}
+}  // namespace detail
+
+template <class T>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+    // Inherit the base class's fields and operations (the base registers itself as usual).
+    template <class B>
+    TypeBuilder& base() {
+        static_assert(std::is_base_of_v<B, T>);
+        TypeInfo& b = detail::buildType(typeid(B));
+        info_.base = &b;
+        info_.fields.insert(info_.fields.begin(), b.fields.begin(), b.fields.end());
+        info_.ops.insert(info_.ops.begin(), b.ops.begin(), b.ops.end());
+        info_.hooks |= b.hooks;
+        return *this;
+    }
+
+    template <class F>
+    TypeBuilder& field(std::string name, F T::* member) {
+        FieldInfo f;
+        f.name = std::move(name);
+        f.kind = FieldCodec<F>::kind();
+        f.get = [member](void* self) { return FieldCodec<F>::get(cast(self)->*member); };
+        f.set = [member](void* self, const Value& v) { FieldCodec<F>::set(cast(self)->*member, v); };
+        f.load = [member](void* self, const Json& j, LoadContext& ctx) {
+            FieldCodec<F>::load(cast(self)->*member, j, ctx);
+        };
+        add(std::move(f));
+        return *this;
+    }
+
+    // A field read and written through accessors (the enabled flag, an object's text ...).
+    template <class F>
+    TypeBuilder& property(std::string name, std::function<F(T&)> getter, std::function<void(T&, F)> setter) {
+        FieldInfo f;
+        f.name = std::move(name);
+        f.kind = FieldCodec<F>::kind();
+        f.get = [getter](void* self) {
+            F value = getter(*cast(self));
+            return FieldCodec<F>::get(value);
+        };
+        f.set = [getter, setter](void* self, const Value& v) {
+            F value = getter(*cast(self));
+            FieldCodec<F>::set(value, v);
+            setter(*cast(self), std::move(value));
+        };
+        f.load = [getter, setter](void* self, const Json& j, LoadContext& ctx) {
+            F value = getter(*cast(self));
+            FieldCodec<F>::load(value, j, ctx);
+            setter(*cast(self), std::move(value));
+        };
+        add(std::move(f));
+        return *this;
+    }
+
+    template <class R>
+    TypeBuilder& op(std::string name, R (T::*fn)()) {
+        OpInfo o{std::move(name), ArgKind::None, !std::is_void_v<R>, nullptr};
+        o.call = [fn](void* self, const Value&) -> Value {
+            if constexpr (std::is_void_v<R>) {
+                (cast(self)->*fn)();
+                return {};
+            } else {
+                return detail::resultOf((cast(self)->*fn)());
+            }
+        };
+        addOp(std::move(o));
+        return *this;
+    }
+
+    template <class R, class A>
+    TypeBuilder& op(std::string name, R (T::*fn)(A)) {
+        OpInfo o{std::move(name), detail::argKindOf<A>(), !std::is_void_v<R>, nullptr};
+        o.call = [fn](void* self, const Value& arg) -> Value {
+            if constexpr (std::is_void_v<R>) {
+                (cast(self)->*fn)(detail::argFrom<A>(arg));
+                return {};
+            } else {
+                return detail::resultOf((cast(self)->*fn)(detail::argFrom<A>(arg)));
+            }
+        };
+        addOp(std::move(o));
+        return *this;
+    }
+
+    // The class-wide instance (the one created last), read by the console when no live one exists.
+    template <class P>
+    TypeBuilder& instance(P* holder) {
+        info_.instance = [holder]() -> Value { return ComponentValue{holder->get()}; };
+        return *this;
+    }
+
+    static T* cast(void* self) {
+        if constexpr (std::is_base_of_v<Component, T>) {
+            return static_cast<T*>(static_cast<Component*>(self));
+        } else {
+            return static_cast<T*>(self);
+        }
+    }
+
+private:
+    void add(FieldInfo f) {
+        // A derived class may redeclare an inherited field: the newest declaration wins.
+        for (auto& existing : info_.fields) {
+            if (existing.name == f.name) {
+                existing = std::move(f);
+                return;
+            }
+        }
+        info_.fields.push_back(std::move(f));
+    }
+    void addOp(OpInfo o) {
+        for (auto& existing : info_.ops) {
+            if (existing.name == o.name) {
+                existing = std::move(o);
+                return;
+            }
+        }
+        info_.ops.push_back(std::move(o));
+    }
+    TypeInfo& info_;
+};
+
+void finishComponentType(TypeInfo& info);  // adds what every component has (the enabled flag)
+
+template <class T>
+struct Registrar {
+    Registrar(const char* name, void (*fn)(TypeBuilder<T>&)) {
+        detail::addPendingType({name, typeid(T), [fn, name](TypeInfo& info) {
+                                    info.name = name;
+                                    info.type = typeid(T);
+                                    info.isComponent = std::is_base_of_v<Component, T>;
+                                    if constexpr (std::is_base_of_v<Component, T>) {
+                                        if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
+                                            info.create = [] { return std::shared_ptr<Component>(std::make_shared<T>()); };
+                                        }
+                                        info.hooks |= T::template hookMask<T>();
+                                        finishComponentType(info);
+                                    }
+                                    TypeBuilder<T> builder(info);
+                                    fn(builder);
+                                }});
+    }
+};
+
+}  // namespace tobbin
+
+// Registers a component or record class. Follow it with the registration body:
+//   TOBBIN_REGISTER(GameManager) { t.field("tobbin", &GameManager::tobbin); t.op(...); }
+#define TOBBIN_REGISTER(Type)                                                                    \
+    static void tobbinRegister_##Type(::tobbin::TypeBuilder<Type>& t);                           \
+    [[maybe_unused]] static const ::tobbin::Registrar<Type> tobbinRegistrar_##Type(#Type,        \
+                                                                                   &tobbinRegister_##Type); \
+    static void tobbinRegister_##Type([[maybe_unused]] ::tobbin::TypeBuilder<Type>& t)
+
+// Registers the names of an enumeration: TOBBIN_REGISTER_ENUM(VehicleStatus, {{"EmptyOff", 0}, ...});
+#define TOBBIN_REGISTER_ENUM(Type, ...)                                                          \
+    [[maybe_unused]] static const bool tobbinEnum_##Type = [] {                                  \
+        ::tobbin::registerEnum(typeid(Type), ::tobbin::EnumInfo{__VA_ARGS__});                   \
+        return true;                                                                             \
+    }()

@@ -1,0 +1,107 @@
+#include "platform/core/Transform.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/GameObject.h"
+
+namespace tobbin {
+
+Transform::Transform(GameObject& owner) : owner_(owner) { shareLifeWith(owner); }
+
+Transform* Transform::parent() const { return owner_.parent() ? &owner_.parent()->transform() : nullptr; }
+
+glm::mat4 Transform::localToWorldMatrix() const {
+    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                      glm::scale(glm::mat4(1.0f), localScale_);
+    Transform* p = parent();
+    return p ? p->localToWorldMatrix() * local : local;
+}
+
+vec3 Transform::position() const {
+    Transform* p = parent();
+    return p ? p->transformPoint(localPosition_) : localPosition_;
+}
+
+void Transform::setPosition(const vec3& world) {
+    Transform* p = parent();
+    localPosition_ = p ? p->inverseTransformPoint(world) : world;
+}
+
+quat Transform::rotation() const {
+    Transform* p = parent();
+    return p ? p->rotation() * localRotation_ : localRotation_;
+}
+
+void Transform::setRotation(const quat& world) {
+    Transform* p = parent();
+    localRotation_ = glm::normalize(p ? glm::inverse(p->rotation()) * world : world);
+}
+
+void Transform::setPositionAndRotation(const vec3& p, const quat& r) {
+    setPosition(p);
+    setRotation(r);
+}
+
+vec3 Transform::lossyScale() const {
+    Transform* p = parent();
+    return p ? p->lossyScale() * localScale_ : localScale_;
+}
+
+vec3 Transform::transformPoint(const vec3& local) const { return vec3(localToWorldMatrix() * vec4(local, 1.0f)); }
+
+vec3 Transform::inverseTransformPoint(const vec3& world) const {
+    return vec3(worldToLocalMatrix() * vec4(world, 1.0f));
+}
+
+vec3 Transform::transformVector(const vec3& local) const { return vec3(localToWorldMatrix() * vec4(local, 0.0f)); }
+
+vec3 Transform::inverseTransformVector(const vec3& world) const {
+    return vec3(worldToLocalMatrix() * vec4(world, 0.0f));
+}
+
+void Transform::translate(const vec3& delta, bool inWorldSpace) {
+    setPosition(position() + (inWorldSpace ? delta : transformDirection(delta)));
+}
+
+void Transform::rotate(const vec3& eulerDegrees, bool inWorldSpace) {
+    quat q = eulerToQuat(eulerDegrees);
+    if (inWorldSpace) {
+        setRotation(q * rotation());
+    } else {
+        localRotation_ = glm::normalize(localRotation_ * q);
+    }
+}
+
+void Transform::rotateAround(const vec3& point, const vec3& axis, float degrees) {
+    quat q = angleAxis(degrees, axis);
+    setPosition(point + q * (position() - point));
+    setRotation(q * rotation());
+}
+
+void Transform::lookAt(const vec3& worldPoint, const vec3& worldUp) {
+    vec3 dir = worldPoint - position();
+    if (sqrMagnitude(dir) < 1e-12f) return;
+    setRotation(lookRotation(dir, worldUp));
+}
+
+size_t Transform::childCount() const { return owner_.childCount(); }
+
+Transform* Transform::child(size_t index) const {
+    GameObject* c = owner_.child(index);
+    return c ? &c->transform() : nullptr;
+}
+
+Transform* Transform::find(std::string_view relativePath) const {
+    GameObject* o = owner_.find(relativePath);
+    return o ? &o->transform() : nullptr;
+}
+
+void Transform::setParent(Transform* parent, bool worldPositionStays) {
+    owner_.setParent(parent ? &parent->gameObject() : nullptr, worldPositionStays);
+}
+
+bool Transform::isChildOf(const Transform& other) const {
+    return &owner_ == &other.owner_ || owner_.isDescendantOf(other.owner_);
+}
+
+}  // namespace tobbin

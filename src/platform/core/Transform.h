@@ -1,0 +1,70 @@
+#pragma once
+// Position, rotation and scale of a scene object relative to its parent. World values are
+// composed through the parent chain when read, so moving a parent moves its children at once.
+
+#include "platform/core/Handle.h"
+#include "platform/math/Math.h"
+
+namespace tobbin {
+
+class GameObject;
+
+class Transform : public Object {
+public:
+    explicit Transform(GameObject& owner);
+
+    GameObject& gameObject() const { return owner_; }
+    Transform* parent() const;
+
+    vec3 localPosition() const { return localPosition_; }
+    void setLocalPosition(const vec3& p) { localPosition_ = p; }
+    quat localRotation() const { return localRotation_; }
+    void setLocalRotation(const quat& r) { localRotation_ = glm::normalize(r); }
+    vec3 localScale() const { return localScale_; }
+    void setLocalScale(const vec3& s) { localScale_ = s; }
+    vec3 localEulerAngles() const { return quatToEuler(localRotation_); }
+    void setLocalEulerAngles(const vec3& e) { localRotation_ = eulerToQuat(e); }
+
+    vec3 position() const;
+    void setPosition(const vec3& p);
+    quat rotation() const;
+    void setRotation(const quat& r);
+    vec3 eulerAngles() const { return quatToEuler(rotation()); }
+    void setEulerAngles(const vec3& e) { setRotation(eulerToQuat(e)); }
+    void setPositionAndRotation(const vec3& p, const quat& r);
+    // The product of the scales up the chain (exact when no parent is rotated and skewed).
+    vec3 lossyScale() const;
+
+    vec3 forward() const { return rotation() * kForward; }
+    vec3 right() const { return rotation() * kRight; }
+    vec3 up() const { return rotation() * kUp; }
+
+    vec3 transformPoint(const vec3& local) const;
+    vec3 inverseTransformPoint(const vec3& world) const;
+    vec3 transformDirection(const vec3& local) const { return rotation() * local; }
+    vec3 inverseTransformDirection(const vec3& world) const { return glm::inverse(rotation()) * world; }
+    vec3 transformVector(const vec3& local) const;
+    vec3 inverseTransformVector(const vec3& world) const;
+
+    glm::mat4 localToWorldMatrix() const;
+    glm::mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+
+    void translate(const vec3& delta, bool inWorldSpace = false);
+    void rotate(const vec3& eulerDegrees, bool inWorldSpace = false);
+    void rotateAround(const vec3& point, const vec3& axis, float degrees);
+    void lookAt(const vec3& worldPoint, const vec3& worldUp = kUp);
+
+    size_t childCount() const;
+    Transform* child(size_t index) const;
+    Transform* find(std::string_view relativePath) const;
+    void setParent(Transform* parent, bool worldPositionStays = true);
+    bool isChildOf(const Transform& other) const;
+
+private:
+    GameObject& owner_;
+    vec3 localPosition_{0.0f};
+    quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    vec3 localScale_{1.0f};
+};
+
+}  // namespace tobbin

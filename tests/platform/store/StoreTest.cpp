@@ -1,0 +1,353 @@
+#include "platform/store/Store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "platform/core/Log.h"
+
+namespace tobbin {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+bool logged(LogLevel level, std::string_view text) {
+    for (const auto& line : Log::lines()) {
+        if (line.level == level && line.text.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Sets or unsets an environment variable for one test and puts the old value back afterwards.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name(name) {
+        if (const char* old = std::getenv(name)) previous = old;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~ScopedEnv() { previous ? setenv(name, previous->c_str(), 1) : unsetenv(name); }
+
+  private:
+    const char* name;
+    std::optional<std::string> previous;
+};
+
+class StoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "tobbin-store-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        Log::clear();
+    }
+    void TearDown() override {
+        Store::resetShared();
+        fs::remove_all(folder);
+    }
+
+    fs::path file() const { return folder / "progress.db"; }
+
+    std::vector<fs::path> damagedCopies(std::string_view suffix = "") const {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            const bool isCompanion = name.ends_with("-wal") || name.ends_with("-shm");
+            if (name.starts_with("progress.db.damaged-") && isCompanion == !suffix.empty() &&
+                name.ends_with(suffix)) {
+                found.push_back(entry.path());
+            }
+        }
+        return found;
+    }
+
+    // Runs `work` in a child process and kills it with SIGKILL as soon as the child calls ready().
+    void killWhenReady(const std::function<void(Store&, const std::function<void()>& ready)>& work) {
+        int pipeEnds[2];
+        ASSERT_EQ(pipe(pipeEnds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(pipeEnds[0]);
+            Store store(file());
+            work(store, [&] {
+                const char ready = 'r';
+                if (write(pipeEnds[1], &ready, 1) != 1) _exit(2);
+                for (;;)
+                    pause();
+            });
+            _exit(1);
+        }
+        close(pipeEnds[1]);
+        char signal = 0;
+        const ssize_t got = read(pipeEnds[0], &signal, 1);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(pipeEnds[0]);
+        ASSERT_EQ(got, 1) << "the child ended before it was ready to be killed";
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    }
+
+    fs::path folder;
+};
+
+TEST_F(StoreTest, MissingKeyReadsZeroAndDiffersFromAStoredZero) {
+    Store store(file());
+    EXPECT_EQ(store.getInt("CashReward"), 0);
+    EXPECT_FALSE(store.hasKey("CashReward"));
+
+    store.setInt("CashReward", 0);
+    EXPECT_TRUE(store.hasKey("CashReward"));
+    store.deleteKey("CashReward");
+    EXPECT_FALSE(store.hasKey("CashReward"));
+    EXPECT_EQ(store.getInt("CashReward"), 0);
+}
+
+TEST_F(StoreTest, KeysAreByteExact) {
+    // Case, wildcards, quotes, trailing spaces, unicode, an embedded NUL and the empty key are all
+    // keys of their own.
+    const std::vector<std::string> keys = {"lv1",
+                                           "LV1",
+                                           "lv1 ",
+                                           "lv",
+                                           "it's 100%",
+                                           "it_s 100%",
+                                           "%",
+                                           "_",
+                                           "'",
+                                           "ключ",
+                                           "kĺuč",
+                                           "",
+                                           std::string("a\0b", 3),
+                                           "a"};
+    {
+        Store store(file());
+        for (size_t i = 0; i < keys.size(); ++i)
+            store.setInt(keys[i], static_cast<int>(i) + 1);
+    }
+    Store store(file());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(store.getInt(keys[i]), static_cast<int>(i) + 1) << "key '" << keys[i] << "'";
+    }
+    EXPECT_FALSE(store.hasKey("Lv1"));
+
+    // An empty view with no bytes behind it is the empty key too, not SQL NULL.
+    store.setInt(std::string_view(), 77);
+    EXPECT_EQ(store.getInt(""), 77);
+}
+
+TEST_F(StoreTest, ValuesAndEventsSurviveReopening) {
+    {
+        Store store(file());
+        store.setInt("CashReward", 500);
+        store.setInt("CashReward", 1250);
+        store.setInt("lowest", INT_MIN);
+        store.setInt("highest", INT_MAX);
+        store.appendEvent("Start", "Menu");
+        store.appendEvent("Complete", "Level 2 Completed");
+    }
+    Store store(file());
+    EXPECT_FALSE(store.inMemory());
+    EXPECT_EQ(store.getInt("CashReward"), 1250);
+    EXPECT_EQ(store.getInt("lowest"), INT_MIN);
+    EXPECT_EQ(store.getInt("highest"), INT_MAX);
+    using Events = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(store.events(), (Events{{"Start", "Menu"}, {"Complete", "Level 2 Completed"}}));
+}
+
+TEST_F(StoreTest, GroupCommitsTogetherOrUndoesEverythingOnException) {
+    Store store(file());
+    store.setInt("CashReward", 100);
+
+    try {
+        Store::Group purchase(store);
+        store.setInt("CashReward", 40);
+        store.setInt("kestrelbay.tobbin2", 1);
+        throw std::runtime_error("interrupted");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(store.getInt("CashReward"), 100);
+    EXPECT_FALSE(store.hasKey("kestrelbay.tobbin2"));
+
+    store.atomically([&] {
+        store.setInt("CashReward", 40);
+        store.setInt("kestrelbay.tobbin2", 1);
+    });
+    Store reopened(file());
+    EXPECT_EQ(reopened.getInt("CashReward"), 40);
+    EXPECT_EQ(reopened.getInt("kestrelbay.tobbin2"), 1);
+}
+
+TEST_F(StoreTest, NestedGroupsJoinTheOuterOne) {
+    Store store(file());
+    Store otherConnection(file());
+    {
+        Store::Group outer(store);
+        store.setInt("outer", 1);
+        {
+            Store::Group inner(store);
+            store.setInt("inner", 1);
+        }
+        EXPECT_FALSE(otherConnection.hasKey("inner")) << "an inner group must not commit on its own";
+        try {
+            Store::Group failing(store);
+            store.setInt("failing", 1);
+            throw std::runtime_error("interrupted");
+        } catch (const std::runtime_error&) {
+        }
+        store.setInt("after", 1);
+    }
+    EXPECT_EQ(otherConnection.getInt("outer"), 1);
+    EXPECT_EQ(otherConnection.getInt("inner"), 1);
+    EXPECT_FALSE(otherConnection.hasKey("failing"));
+    EXPECT_EQ(otherConnection.getInt("after"), 1);
+}
+
+TEST_F(StoreTest, PlainWriteSurvivesTheProcessBeingKilled) {
+    killWhenReady([](Store& store, const std::function<void()>& ready) {
+        store.setInt("CashReward", 750);
+        ready();
+    });
+    Store store(file());
+    EXPECT_EQ(store.getInt("CashReward"), 750);
+}
+
+TEST_F(StoreTest, GroupIsAllOrNothingWhenTheProcessIsKilled) {
+    { Store(file()).setInt("CashReward", 100); }
+    killWhenReady([](Store& store, const std::function<void()>& ready) {
+        store.atomically([&] { store.setInt("lv1", 1); });
+        Store::Group purchase(store);
+        store.setInt("CashReward", 40);
+        store.setInt("kestrelbay.riffle1", 1);
+        ready();
+    });
+    Store store(file());
+    EXPECT_EQ(store.getInt("CashReward"), 100);
+    EXPECT_FALSE(store.hasKey("kestrelbay.riffle1"));
+    EXPECT_EQ(store.getInt("lv1"), 1) << "a group that ended before the kill is kept";
+}
+
+// Breaks a good progress file in some way; the store must set it aside untouched and start afresh.
+struct Damage {
+    const char* name;
+    std::function<void(const fs::path& file)> apply;
+};
+
+class DamagedFileTest : public StoreTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(DamagedFileTest, IsMovedAsideAndTheStoreStartsEmpty) {
+    {
+        Store store(file());
+        store.atomically([&] {
+            for (int i = 0; i < 2000; ++i)
+                store.setInt(str("key", i), i);
+        });
+    }
+    GetParam().apply(file());
+    const std::string damagedBytes = readBytes(file());
+
+    {
+        Store store(file());
+        EXPECT_FALSE(store.inMemory());
+        EXPECT_FALSE(store.hasKey("key1"));
+        EXPECT_TRUE(logged(LogLevel::Warning, file().string()));
+        store.setInt("CashReward", 300);
+    }
+    const auto copies = damagedCopies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(readBytes(copies[0]), damagedBytes);
+    EXPECT_EQ(Store(file()).getInt("CashReward"), 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, DamagedFileTest,
+    ::testing::Values(
+        Damage{"Garbage",
+               [](const fs::path& file) { writeBytes(file, std::string(5000, '\x5a') + "not a database"); }},
+        Damage{"Truncated", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 3); }},
+        Damage{"ForeignDatabase",
+               [](const fs::path& file) {
+                   // A sound SQLite file whose header says another program made it.
+                   std::string bytes = readBytes(file);
+                   bytes.replace(68, 4, "ABCD");
+                   writeBytes(file, bytes);
+               }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StoreTest, DamagedFileTakesItsJournalAlongAndEachDamageKeepsItsOwnCopy) {
+    for (int round = 0; round < 2; ++round) {
+        writeBytes(file(), "garbage " + std::to_string(round));
+        writeBytes(folder / "progress.db-wal", "stale journal " + std::to_string(round));
+        Store store(file());
+        EXPECT_FALSE(store.inMemory());
+    }
+    auto copies = damagedCopies();
+    ASSERT_EQ(copies.size(), 2u);
+    std::sort(copies.begin(), copies.end());
+    EXPECT_EQ(readBytes(copies[0]) + readBytes(copies[1]), "garbage 0garbage 1");
+    EXPECT_EQ(damagedCopies("-wal").size(), 2u);
+}
+
+TEST_F(StoreTest, UnwritableFolderFallsBackToMemory) {
+    writeBytes(folder / "blocker", "a file where the data folder should be");
+    const fs::path unusable = folder / "blocker" / "tobbin" / "progress.db";
+    Store store(unusable);
+    EXPECT_TRUE(store.inMemory());
+    EXPECT_TRUE(logged(LogLevel::Error, unusable.string()));
+
+    store.atomically([&] { store.setInt("CashReward", 90); });
+    EXPECT_EQ(store.getInt("CashReward"), 90);
+}
+
+TEST_F(StoreTest, DefaultFolderFollowsTheEnvironment) {
+    struct Case {
+        const char* dataDir;
+        const char* xdgDataHome;
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/games/tobbin", "/xdg", "/home/p", "/games/tobbin"},
+        {nullptr, "/xdg", "/home/p", "/xdg/tobbin"},
+        {"", "/xdg", "/home/p", "/xdg/tobbin"},
+        {nullptr, "relative/xdg", "/home/p", "/home/p/.local/share/tobbin"},
+        {nullptr, nullptr, "/home/p", "/home/p/.local/share/tobbin"},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv dataDir("TOBBIN_DATA_DIR", c.dataDir);
+        ScopedEnv xdg("XDG_DATA_HOME", c.xdgDataHome);
+        ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(Store::defaultFolder(), fs::path(c.expected)) << "expected " << c.expected;
+        EXPECT_EQ(Store::defaultPath(), fs::path(c.expected) / "progress.db");
+    }
+}
+
+TEST_F(StoreTest, SharedStoreReopensWhereItIsPointed) {
+    Store::resetShared(file());
+    Store::shared().setInt("IsFirstTime", 1);
+    EXPECT_EQ(Store(file()).getInt("IsFirstTime"), 1);
+
+    ScopedEnv dataDir("TOBBIN_DATA_DIR", (folder / "elsewhere").c_str());
+    Store::resetShared();
+    EXPECT_EQ(Store::shared().file(), folder / "elsewhere" / "progress.db");
+    EXPECT_FALSE(Store::shared().hasKey("IsFirstTime"));
+}
+
+}  // namespace
+}  // namespace tobbin

@@ -1,0 +1,26 @@
+#pragma once
+// What the command line asked for.
+
+#include <optional>
+#include <string>
+
+namespace tobbin {
+
+struct AppOptions {
+    bool headless = false;
+    std::optional<std::string> script;      // --script FILE: console commands from a file
+    std::optional<std::string> scene;       // --scene NAME: start here instead of build index 0
+    std::optional<std::string> screenshot;  // --screenshot FILE: render, write a PNG, quit
+    int frames = 30;                        // --frames N: frames to render before the screenshot
+    int width = 1280;
+    int height = 720;
+};
+
+// Loads the first scene: the one asked for, or build index 0. False when there is none to load.
+bool loadStartScene(const AppOptions& options);
+
+// Runs the game in a window. Returns the exit code, or nullopt when no window can be opened
+// here (no display, no GL), in which case the caller falls back to the headless console.
+std::optional<int> runWindow(const AppOptions& options);
+
+}  // namespace tobbin

@@ -1,0 +1,26 @@
+#pragma once
+// The headless console: one command per line in, exactly one line out. Scripted play, tests of
+// the whole game and people at a terminal all drive the game through it.
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace tobbin {
+
+class Console {
+public:
+    // Runs one command and returns its one line of output ("ok", a value, or "error: ...").
+    std::string execute(std::string_view line);
+    // Reads commands until the input ends or `quit`, printing one line each. Blank lines and
+    // lines starting with '#' are skipped.
+    void run(std::istream& in, std::ostream& out);
+    bool quitRequested() const { return quit_; }
+
+    static constexpr float kFrame = 1.0f / 60.0f;
+
+private:
+    bool quit_ = false;
+};
+
+}  // namespace tobbin

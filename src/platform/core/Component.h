@@ -88,6 +88,10 @@ public:
 
 private:
     friend class GameObject;
+    // Started, and onEnable ran without onDisable since: the frame's per-hook lists check only
+    // this, without reaching into the object.
+    bool runnable() const { return enabledCalled_ & started_ & !destroyed_; }
+
     friend class Runtime;
     friend class SceneLoader;
 

@@ -15,6 +15,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/core/ComponentPool.h"
 #include "platform/core/Value.h"
 
 namespace tobbin {
@@ -451,7 +452,7 @@ struct Registrar {
                                     info.isComponent = std::is_base_of_v<Component, T>;
                                     if constexpr (std::is_base_of_v<Component, T>) {
                                         if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
-                                            info.create = [] { return std::shared_ptr<Component>(std::make_shared<T>()); };
+                                            info.create = [] { return std::shared_ptr<Component>(makePooled<T>()); };
                                         }
                                         info.hooks |= T::template hookMask<T>();
                                         finishComponentType(info);

@@ -48,12 +48,12 @@ void Runtime::frame(float dt) {
     runStarts();
     for (size_t i = 0; i < updates_.size(); ++i) {
         Component* c = updates_[i];
-        if (c->started_ && c->isActiveAndEnabled()) callSafely(*c, "update", [c] { c->update(); });
+        if (c->runnable()) callSafely(*c, "update", [c] { c->update(); });
     }
     scheduler_.step();
     for (size_t i = 0; i < lateUpdates_.size(); ++i) {
         Component* c = lateUpdates_[i];
-        if (c->started_ && c->isActiveAndEnabled()) callSafely(*c, "lateUpdate", [c] { c->lateUpdate(); });
+        if (c->runnable()) callSafely(*c, "lateUpdate", [c] { c->lateUpdate(); });
     }
     processDestroyed();
     advanceAsyncLoads();
@@ -61,7 +61,7 @@ void Runtime::frame(float dt) {
     runHooks(Stage::Render);
     for (size_t i = 0; i < guis_.size(); ++i) {
         Component* c = guis_[i];
-        if (c->started_ && c->isActiveAndEnabled()) callSafely(*c, "onGui", [c] { c->onGui(); });
+        if (c->runnable()) callSafely(*c, "onGui", [c] { c->onGui(); });
     }
     runHooks(Stage::Overlay);
     inFrame_ = false;
@@ -76,7 +76,7 @@ void Runtime::fixedSteps() {
         t.inFixedStep = true;
         for (size_t i = 0; i < fixedUpdates_.size(); ++i) {
             Component* c = fixedUpdates_[i];
-            if (c->started_ && c->isActiveAndEnabled()) callSafely(*c, "fixedUpdate", [c] { c->fixedUpdate(); });
+            if (c->runnable()) callSafely(*c, "fixedUpdate", [c] { c->fixedUpdate(); });
         }
         runHooks(Stage::FixedStep);
         t.inFixedStep = false;

@@ -174,6 +174,10 @@ void Scheduler::stopAll(const Component& owner) {
     }
 }
 
+size_t Scheduler::runningSequences() const {
+    return std::count_if(runs_.begin(), runs_.end(), [](auto& r) { return !r->finished && !r->cancelled; });
+}
+
 void Scheduler::sweepRuns() {
     std::erase_if(runs_, [](const std::unique_ptr<SequenceRun>& r) {
         if (r->running || !(r->finished || r->cancelled)) return false;

@@ -27,7 +27,7 @@ public:
     uint64_t start(Component& owner, Sequence sequence);
     void stop(uint64_t id);
     void stopAll(const Component& owner);
-    size_t runningSequences() const { return runs_.size(); }
+    size_t runningSequences() const;
 
     // The frame's timing step: makes the calls that are due and resumes the sequences whose wait is over.
     void step();

@@ -249,6 +249,8 @@ struct Damage {
     std::function<void(const fs::path& file)> apply;
 };
 
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
 class DamagedFileTest : public StoreTest, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedFileTest, IsMovedAsideAndTheStoreStartsEmpty) {

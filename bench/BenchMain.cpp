@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
         double ratio = m / b;
         bool ok = ratio <= r.limit;
         failed += ok ? 0 : 1;
-        std::printf("  %-40s / %-32s = %6.3f  (limit %.2f) %s\n", r.measured.c_str(), r.baseline.c_str(), ratio,
-                    r.limit, ok ? "ok" : "OVER");
+        std::printf("  %-40s / %-32s = %6.3f  (limit %.2f) %s\n", r.measured.c_str(), r.baseline.c_str(),
+                    ratio, r.limit, ok ? "ok" : "OVER");
     }
     return failed ? 1 : 0;
 }

@@ -24,27 +24,33 @@ public:
     void update() override { spin(angle, speed, Time::deltaTime()); }
     void noop() {}
 };
-TOBBIN_REGISTER(Spinner) { t.op("noop", &Spinner::noop); }
+TOBBIN_REGISTER(Spinner) {
+    t.op("noop", &Spinner::noop);
+}
 
 void buildScene() {
     auto& rt = Runtime::get();
     rt.reset();
-    for (int i = 0; i < kObjects; ++i) rt.createObject("Spinner").addComponent<Spinner>();
+    for (int i = 0; i < kObjects; ++i)
+        rt.createObject("Spinner").addComponent<Spinner>();
     rt.frame(1.0f / 60);  // starts run here, not inside the measurement
 }
 
 void BM_Frame10kComponents(benchmark::State& state) {
     buildScene();
-    for (auto _ : state) Runtime::get().frame(1.0f / 60);
+    for (auto _ : state)
+        Runtime::get().frame(1.0f / 60);
     Runtime::get().reset();
 }
 BENCHMARK(BM_Frame10kComponents)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainLoop10kVirtualCalls(benchmark::State& state) {
     std::vector<std::unique_ptr<bench::PlainBase>> items;
-    for (int i = 0; i < kObjects; ++i) items.push_back(bench::makePlainSpinner());
+    for (int i = 0; i < kObjects; ++i)
+        items.push_back(bench::makePlainSpinner());
     for (auto _ : state) {
-        for (auto& item : items) item->update(1.0f / 60);
+        for (auto& item : items)
+            item->update(1.0f / 60);
         benchmark::ClobberMemory();
     }
 }
@@ -54,8 +60,10 @@ void BM_Frame10kComponentsWith10kPendingCalls(benchmark::State& state) {
     buildScene();
     auto spinners = Runtime::get().scene().findObjectsOfType<Spinner>();
     // Far in the future: none of them is due while we measure.
-    for (int i = 0; i < kObjects; ++i) spinners[i]->invoke("noop", 1e6f + static_cast<float>(i));
-    for (auto _ : state) Runtime::get().frame(1.0f / 60);
+    for (int i = 0; i < kObjects; ++i)
+        spinners[i]->invoke("noop", 1e6f + static_cast<float>(i));
+    for (auto _ : state)
+        Runtime::get().frame(1.0f / 60);
     Runtime::get().reset();
 }
 BENCHMARK(BM_Frame10kComponentsWith10kPendingCalls)->Unit(benchmark::kMicrosecond);

@@ -9,6 +9,8 @@ struct PlainSpinner : PlainBase {
 };
 }  // namespace
 
-std::unique_ptr<PlainBase> makePlainSpinner() { return std::make_unique<PlainSpinner>(); }
+std::unique_ptr<PlainBase> makePlainSpinner() {
+    return std::make_unique<PlainSpinner>();
+}
 
 }  // namespace tobbin::bench

@@ -82,7 +82,8 @@ protected:
         console.run(in, out);
         std::vector<std::string> lines;
         std::istringstream split(out.str());
-        for (std::string line; std::getline(split, line);) lines.push_back(line);
+        for (std::string line; std::getline(split, line);)
+            lines.push_back(line);
         return lines;
     }
     testing::TempDir data;
@@ -122,9 +123,10 @@ get ConsoleProbe.panel
 quit
 scene
 )");
-    EXPECT_EQ(out, (Lines{"ok", "ConsoleStart", "3", "Menu/Panel", "false", "false", "ok", "1", "waiting", "ok",
-                          "open", "true", "true", "Menu/Label | Label", "42", "ok", "4", "ok", "9", "ok",
-                          "(1, 2.5, -3)", "ok", "ConsoleNext", "9", "null", "bye"}));
+    EXPECT_EQ(out, (Lines{"ok", "ConsoleStart", "3",  "Menu/Panel", "false", "false", "ok",
+                          "1",  "waiting",      "ok", "open",       "true",  "true",  "Menu/Label | Label",
+                          "42", "ok",           "4",  "ok",         "9",     "ok",    "(1, 2.5, -3)",
+                          "ok", "ConsoleNext",  "9",  "null",       "bye"}));
     EXPECT_TRUE(console.quitRequested());
 }
 
@@ -146,10 +148,12 @@ scene
 )");
     ASSERT_EQ(out.size(), 14u);
     EXPECT_EQ(out[0], "ok");
-    for (size_t i = 1; i <= 7; ++i) EXPECT_TRUE(out[i].starts_with("error: ")) << i << ": " << out[i];
+    for (size_t i = 1; i <= 7; ++i)
+        EXPECT_TRUE(out[i].starts_with("error: ")) << i << ": " << out[i];
     EXPECT_NE(out[6].find("unset reference to GameObject"), std::string::npos) << out[6];
     EXPECT_EQ(out[8], "ConsoleStart");  // the failed load left the running scene alone
-    for (size_t i = 9; i <= 12; ++i) EXPECT_TRUE(out[i].starts_with("error: ")) << i << ": " << out[i];
+    for (size_t i = 9; i <= 12; ++i)
+        EXPECT_TRUE(out[i].starts_with("error: ")) << i << ": " << out[i];
     EXPECT_EQ(out[13], "ConsoleStart");
 }
 
@@ -186,18 +190,23 @@ log
 // The real program, as scripted play and CI use it.
 TEST(ConsoleProgram, RunsAScriptHeadless) {
     testing::TempDir dir;
-    dir.write("script.txt", "scene\nget Nope.x\nfind Hero\nget Level.position\nstore set CashReward 250\n"
-                            "store get CashReward\nquit\nscene\n");
+    dir.write("script.txt",
+              "scene\nget Nope.x\nfind Hero\nget Level.position\nstore set CashReward 250\n"
+              "store get CashReward\nquit\nscene\n");
     std::string command = std::string("TOBBIN_ASSETS='") + TOBBIN_TEST_DATA + "/console' TOBBIN_DATA_DIR='" +
-                          dir.path().string() + "' '" + TOBBIN_BINARY + "' --headless --scene ConsoleNext --script '" +
+                          dir.path().string() + "' '" + TOBBIN_BINARY +
+                          "' --headless --scene ConsoleNext --script '" +
                           (dir.path() / "script.txt").string() + "' 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;
     char buf[256];
-    while (size_t n = fread(buf, 1, sizeof buf, pipe)) output.append(buf, n);
+    while (size_t n = fread(buf, 1, sizeof buf, pipe))
+        output.append(buf, n);
     EXPECT_EQ(pclose(pipe), 0);
-    EXPECT_EQ(output, "ConsoleNext\nerror: no component type 'Nope'\nLevel/Hero\nerror: no component type 'Level'\nok\n250\nbye\n");
+    EXPECT_EQ(output,
+              "ConsoleNext\nerror: no component type 'Nope'\nLevel/Hero\nerror: no component type "
+              "'Level'\nok\n250\nbye\n");
 }
 
 }  // namespace

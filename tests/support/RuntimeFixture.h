@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "platform/core/Assets.h"
 #include "platform/core/Runtime.h"
@@ -27,7 +27,8 @@ protected:
         Log::setEchoLevel(LogLevel::Warning);
     }
     static void frames(int n) {
-        for (int i = 0; i < n; ++i) Runtime::get().frame(1.0f / 60.0f);
+        for (int i = 0; i < n; ++i)
+            Runtime::get().frame(1.0f / 60.0f);
     }
     static std::filesystem::path testData(const std::string& sub) {
         return std::filesystem::path(TOBBIN_TEST_DATA) / sub;

@@ -12,10 +12,12 @@ namespace tobbin {
 // A free list of equal-sized slots carved from slabs that are never returned while the game runs.
 class SlotPool {
 public:
-    explicit SlotPool(size_t slotSize) : slotSize_((slotSize + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1)) {}
+    explicit SlotPool(size_t slotSize)
+        : slotSize_((slotSize + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1)) {}
     SlotPool(const SlotPool&) = delete;
     ~SlotPool() {
-        for (void* slab : slabs_) ::operator delete(slab, std::align_val_t(alignof(std::max_align_t)));
+        for (void* slab : slabs_)
+            ::operator delete(slab, std::align_val_t(alignof(std::max_align_t)));
     }
 
     void* take() {
@@ -37,10 +39,11 @@ private:
     static constexpr size_t kSlotsPerSlab = 256;
     void grow() {
         char* slab = static_cast<char*>(
-            ::operator new(slotSize_ * kSlotsPerSlab, std::align_val_t(alignof(std::max_align_t))));
+            ::operator new(slotSize_* kSlotsPerSlab, std::align_val_t(alignof(std::max_align_t))));
         slabs_.push_back(slab);
         // Thread the free list in address order so new components fill the slab front to back.
-        for (size_t i = kSlotsPerSlab; i-- > 0;) give(slab + i * slotSize_);
+        for (size_t i = kSlotsPerSlab; i-- > 0;)
+            give(slab + i * slotSize_);
     }
     size_t slotSize_;
     Slot* free_ = nullptr;

@@ -20,7 +20,8 @@ std::string readableName(const char* mangled) {
 
 void throwMissingReference(bool wasSet, const char* typeName) {
     std::string name = readableName(typeName);
-    throw MissingReference(wasSet ? "the referenced " + name + " has been destroyed" : "unset reference to " + name);
+    throw MissingReference(wasSet ? "the referenced " + name + " has been destroyed"
+                                  : "unset reference to " + name);
 }
 
 }  // namespace tobbin

@@ -54,7 +54,7 @@ private:
     void sweepRuns();
 
     std::vector<std::unique_ptr<Call>> calls_;  // a heap on (due, order)
-    Call* current_ = nullptr;                  // the call being made, so it can cancel itself
+    Call* current_ = nullptr;                   // the call being made, so it can cancel itself
     uint64_t nextOrder_ = 0;
     std::vector<std::unique_ptr<SequenceRun>> runs_;
     uint64_t nextRunId_ = 1;

@@ -113,7 +113,8 @@ TEST_F(LifecycleTest, ADisabledComponentSkipsUpdatesButStillWakes) {
     EXPECT_EQ(trace, (Trace{"solo.onDisable"}));
     p.setEnabled(true);
     frames(1);
-    EXPECT_EQ(trace, (Trace{"solo.onDisable", "solo.onEnable", "solo.start", "solo.update", "solo.lateUpdate"}));
+    EXPECT_EQ(trace,
+              (Trace{"solo.onDisable", "solo.onEnable", "solo.start", "solo.update", "solo.lateUpdate"}));
 }
 
 TEST_F(LifecycleTest, DestructionWaitsForTheEndOfTheFrame) {

@@ -77,7 +77,9 @@ struct BadFile {
     const char* expected;  // a part of the error that names the place
 };
 
-void PrintTo(const BadFile& f, std::ostream* os) { *os << f.what; }
+void PrintTo(const BadFile& f, std::ostream* os) {
+    *os << f.what;
+}
 
 class BadSceneTest : public SceneFileTest, public ::testing::WithParamInterface<BadFile> {};
 
@@ -101,20 +103,24 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"unknown type", R"({"objects": [{"name": "A", "children": [{"name": "B",
                  "components": [{"type": "Nope"}]}]}]})",
                 "object 'A/B', component 'Nope': unknown component type"},
-        BadFile{"unknown field", R"({"objects": [{"name": "A", "components": [{"type": "Keeper", "chosn": 1}]}]})",
+        BadFile{"unknown field",
+                R"({"objects": [{"name": "A", "components": [{"type": "Keeper", "chosn": 1}]}]})",
                 "object 'A', component 'Keeper', field 'chosn': unknown field"},
         BadFile{"unresolved reference",
                 R"({"objects": [{"name": "A", "components": [{"type": "Keeper", "other": "A/Ghost"}]}]})",
                 "object 'A', component 'Keeper', field 'other': no object at 'A/Ghost'"},
-        BadFile{"reference without the component",
-                R"({"objects": [{"name": "A", "components": [{"type": "Keeper", "other": "B"}]}, {"name": "B"}]})",
-                "field 'other': 'B' has no Keeper"},
-        BadFile{"wrong kind", R"({"objects": [{"name": "A", "components": [{"type": "Keeper", "chosen": "x"}]}]})",
+        BadFile{
+            "reference without the component",
+            R"({"objects": [{"name": "A", "components": [{"type": "Keeper", "other": "B"}]}, {"name": "B"}]})",
+            "field 'other': 'B' has no Keeper"},
+        BadFile{"wrong kind",
+                R"({"objects": [{"name": "A", "components": [{"type": "Keeper", "chosen": "x"}]}]})",
                 "field 'chosen': expected an integer"},
         BadFile{"nested field", R"({"objects": [{"name": "A", "components": [{"type": "Keeper",
                  "settings": {"gears": [1, "two"]}}]}]})",
                 "field 'settings.gears.1': expected an integer"},
-        BadFile{"enum name", R"({"objects": [{"name": "A", "components": [{"type": "Keeper", "mode": "Sideways"}]}]})",
+        BadFile{"enum name",
+                R"({"objects": [{"name": "A", "components": [{"type": "Keeper", "mode": "Sideways"}]}]})",
                 "field 'mode': no value named 'Sideways'"},
         BadFile{"layer", R"({"objects": [{"name": "A", "layer": 40}]})", "object 'A', field 'layer'"},
         BadFile{"unknown template", R"({"objects": [{"name": "A", "template": "Ghost"}]})",
@@ -173,7 +179,8 @@ TEST_F(SceneFileTest, HeldActivationWaitsAtNinetyPercent) {
 TEST_F(SceneFileTest, AClassWideInstanceStaysReadableAfterItsSceneIsUnloaded) {
     ASSERT_TRUE(Runtime::get().loadScene("Good"));
     // Two keepers woke; the one created last is the instance.
-    EXPECT_EQ(Keeper::instance.get(), Runtime::get().scene().findByPath("Menu/Inner")->getComponent<Keeper>());
+    EXPECT_EQ(Keeper::instance.get(),
+              Runtime::get().scene().findByPath("Menu/Inner")->getComponent<Keeper>());
     Keeper::instance->chosen = 11;
     ASSERT_TRUE(Runtime::get().loadScene("Second"));
     EXPECT_EQ(Keeper::instance->chosen, 11);

@@ -58,7 +58,9 @@ public:
     }
 };
 
-TOBBIN_REGISTER(Counter) { t.field("updates", &Counter::updates); }
+TOBBIN_REGISTER(Counter) {
+    t.field("updates", &Counter::updates);
+}
 
 class TimingTest : public testing::RuntimeTest {
 protected:

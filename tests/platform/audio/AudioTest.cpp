@@ -17,7 +17,7 @@
 namespace tobbin {
 namespace {
 
-struct WavSpec {
+struct WavShape {
     uint16_t format = 1;
     uint16_t channels = 1;
     uint32_t rate = 22050;
@@ -37,7 +37,7 @@ void put32(std::string& s, uint32_t v) {
 }
 
 // A 440 Hz tone in a WAV file of the given shape.
-std::string wav(const WavSpec& w) {
+std::string wav(const WavShape& w) {
     size_t frames = static_cast<size_t>(w.seconds * w.rate);
     std::string data;
     for (size_t i = 0; i < frames; ++i) {
@@ -238,27 +238,27 @@ TEST_F(AudioTest, TheConsoleReadsAndSetsASourcesState) {
 
 TEST_F(AudioTest, WavFilesDecodeByTheirFormat) {
     struct Case {
-        WavSpec spec;
+        WavShape shape;
         int channels;
         size_t frames;
     };
     for (Case c : {Case{{.channels = 1, .bits = 16, .seconds = 0.5f}, 1, 11025},
                    Case{{.channels = 2, .bits = 16, .seconds = 0.25f}, 2, 5512},
                    Case{{.channels = 1, .rate = 8000, .bits = 8, .seconds = 1}, 1, 8000}}) {
-        auto clip = AudioClip::decodeWav("t", bytes(wav(c.spec)));
+        auto clip = AudioClip::decodeWav("t", bytes(wav(c.shape)));
         EXPECT_EQ(clip->channels, c.channels);
         EXPECT_EQ(clip->frames(), c.frames);
-        EXPECT_EQ(clip->sampleRate, static_cast<int>(c.spec.rate));
+        EXPECT_EQ(clip->sampleRate, static_cast<int>(c.shape.rate));
         // Sample 5 of the 440 Hz tone at half scale, whatever the bit depth.
-        double expected = 0.5 * std::sin(2 * kPi * 440.0 * 5 / c.spec.rate) * 32767;
+        double expected = 0.5 * std::sin(2 * kPi * 440.0 * 5 / c.shape.rate) * 32767;
         EXPECT_NEAR(clip->samples[5 * c.channels], expected, 400) << "8 bits step by 256";
     }
 }
 
 TEST_F(AudioTest, ABadWavIsReportedByFileAndFieldAndItsSourceStaysSilent) {
     struct Case {
-        WavSpec spec;
-        std::string raw;  // used instead of the spec when set
+        WavShape shape;
+        std::string raw;  // used instead of the shape when set
         const char* fault;
     };
     for (const Case& c :
@@ -268,7 +268,7 @@ TEST_F(AudioTest, ABadWavIsReportedByFileAndFieldAndItsSourceStaysSilent) {
           Case{{}, "ID3 an mp3 file", "not a WAV file"}}) {
         SCOPED_TRACE(c.fault);
         testing::TempDir bad;
-        bad.write("audio/broken.wav", c.raw.empty() ? wav(c.spec) : c.raw);
+        bad.write("audio/broken.wav", c.raw.empty() ? wav(c.shape) : c.raw);
         bad.write("scenes/Bad.json", R"({"objects": [{"name": "Horn", "components": [
           {"type": "AudioSource", "clip": "broken"}]}]})");
         Assets::setRoot(bad.path());

@@ -166,17 +166,28 @@ TEST_F(ShippedAnimationTest, TheCarSequencePlaysOneClipPerStepEachEndingAtOne) {
         SCOPED_TRACE(steps[step - 1]);
         float length = AnimationClip::load(steps[step - 1])->length;
         EXPECT_NEAR(hero.currentStateLength(), length, 1e-5f);
+        if (step == 6) {
+            // The last step clears "DriveCar" as soon as t passes 0.2, then waits for t above 0.5.
+            while (hero.normalizedTime() <= 0.2f)
+                frames(1);
+            hero.setBool("DriveCar", false);
+            while (hero.normalizedTime() <= 0.5f) {
+                frames(1);
+                ASSERT_EQ(hero.currentStateName(), "Drive Car");
+            }
+        }
         int n = framesToEnd(hero);
-        EXPECT_NEAR(n, length * 60, 1.0f);
+        if (step < 6) {
+            EXPECT_NEAR(n, length * 60, 1.0f);
+        }
         EXPECT_EQ(hero.currentStateName(), "Drive Car");
         if (step < 6) {
             hero.setFloat("CarStatus", static_cast<float>(step + 1));
             hero.setNormalizedTime(0);
         }
     }
-    hero.setBool("DriveCar", false);
     frames(20);
-    EXPECT_EQ(hero.currentStateName(), "Grounded");
+    EXPECT_EQ(hero.currentStateName(), "Grounded") << "off to the ground once the last step has played";
 
     hero.setFloat("BikeStatus", 3);
     hero.play("Drive Bike");

@@ -64,23 +64,21 @@ protected:
     }
 };
 
-TEST_F(WindowSmokeTest, TheSceneAndItsButtonAreDrawnWhereTheyBelong) {
+void checkPicture(const char* env) {
     const char* display = std::getenv("DISPLAY");
     bool haveDisplay = display && *display;
-    if (!haveDisplay && !onPath("xvfb-run")) {
-        GTEST_SKIP() << "neither a display (DISPLAY is unset) nor xvfb-run is available, so no window can be opened";
-    }
     fs::path data = fs::path(TOBBIN_TEST_DATA) / "render";
     fs::path out = fs::temp_directory_path() / ("tobbin-smoke-" + std::to_string(::getpid()));
     fs::create_directories(out);
     fs::path png = out / "smoke.png", log = out / "run.log";
-    std::string command = str("TOBBIN_ASSETS='", data.string(), "' ", haveDisplay ? "" : "xvfb-run -a ", "'",
+    std::string command = str(env, "TOBBIN_ASSETS='", data.string(), "' ", haveDisplay ? "" : "xvfb-run -a ", "'",
                               TOBBIN_BINARY, "' --scene RenderSmoke --screenshot '", png.string(), "' --frames 20 > '",
                               log.string(), "' 2>&1");
     int rc = std::system(command.c_str());
     std::ifstream logIn(log);
     std::string output((std::istreambuf_iterator<char>(logIn)), {});
     ASSERT_EQ(rc, 0) << command << "\n" << output;
+    EXPECT_EQ(output.find("[error]"), std::string::npos) << output;
     auto img = readStoredPng(png);
     ASSERT_TRUE(img.has_value()) << "no readable PNG at " << png << "\n" << output;
     ASSERT_EQ(img->width, 1280);
@@ -136,6 +134,19 @@ TEST_F(WindowSmokeTest, TheSceneAndItsButtonAreDrawnWhereTheyBelong) {
     Rgb label = sample(*img, glm::mix(vec2(corners[0]), vec2(corners[2]), vec2(0.5f, 0.5f)));
     EXPECT_GT(label.luminance(), button.luminance()) << "label " << show(label);
     fs::remove_all(out);
+    Runtime::get().reset();
+}
+
+TEST_F(WindowSmokeTest, TheSceneAndItsButtonAreDrawnWhereTheyBelong) {
+    const char* display = std::getenv("DISPLAY");
+    if (!(display && *display) && !onPath("xvfb-run")) {
+        GTEST_SKIP() << "neither a display (DISPLAY is unset) nor xvfb-run is available, so no window can be opened";
+    }
+    // Desktop GL 3.3, and the phones' GLES 3.0 dialect of the same shaders.
+    for (const char* env : {"", "TOBBIN_GLES=1 "}) {
+        SCOPED_TRACE(*env ? "GLES 3.0 context" : "GL 3.3 core context");
+        checkPicture(env);
+    }
 }
 
 }  // namespace

@@ -262,6 +262,9 @@ class Device final : public GlDevice {
     GLuint whiteTex_ = 0;
     GLuint shadowFbo_ = 0, shadowTex_ = 0;
     GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
+    // GLES only resolves multisampling into a buffer of the very same format, which the window's
+    // own buffer need not be: the picture goes through this one first.
+    GLuint resolveFbo_ = 0, resolveColor_ = 0;
     int targetW_ = 0, targetH_ = 0;
     std::map<uint64_t, GpuMesh> meshes_;
     std::map<uint64_t, GpuTexture> textures_;
@@ -296,6 +299,10 @@ Device::~Device() {
         glDeleteFramebuffers(1, &sceneFbo_);
         glDeleteRenderbuffers(1, &sceneColor_);
         glDeleteRenderbuffers(1, &sceneDepth_);
+    }
+    if (resolveFbo_) {
+        glDeleteFramebuffers(1, &resolveFbo_);
+        glDeleteRenderbuffers(1, &resolveColor_);
     }
 }
 
@@ -432,6 +439,17 @@ void Device::ensureTargets() {
         samples_ = 0;
         return;
     }
+    if (gles_) {
+        if (!resolveFbo_) {
+            glGenFramebuffers(1, &resolveFbo_);
+            glGenRenderbuffers(1, &resolveColor_);
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, resolveColor_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
+        glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor_);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     targetW_ = width_;
     targetH_ = height_;
 }
@@ -840,8 +858,13 @@ void Device::render() {
     drawUi(ui_list_, nullptr, false);
     if (sceneFbo_) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
         glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        if (resolveFbo_) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
     collect();

@@ -6,6 +6,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -70,15 +71,30 @@ class Window {
         const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
         int frames = 0;
         bool sleepless = false;
+        // TOBBIN_FRAME_STATS=1 logs the time of the frames after a warm-up (the benchmark reads it).
+        const char* statsEnv = std::getenv("TOBBIN_FRAME_STATS");
+        bool stats = statsEnv && std::strcmp(statsEnv, "1") == 0;
+        double measured = 0.0, worst = 0.0;
+        int counted = 0;
         while (!Platform::quitRequested()) {
             pollEvents();
             Uint64 now = SDL_GetPerformanceCounter();
             float dt = options.screenshot ? 1.0f / 60.0f
                                           : static_cast<float>(static_cast<double>(now - last) / frequency);
             last = now;
+            Uint64 begin = SDL_GetPerformanceCounter();
             Runtime::get().frame(dt);
             ++frames;
+            if (stats && frames > 10) {
+                glFinishForStats();
+                double ms = static_cast<double>(SDL_GetPerformanceCounter() - begin) / frequency * 1000.0;
+                measured += ms, worst = std::max(worst, ms), ++counted;
+            }
             if (options.screenshot && frames >= options.frames) {
+                if (stats && counted) {
+                    std::fprintf(stderr, "frame stats: %d frames, mean %.3f ms, worst %.3f ms\n", counted,
+                                 measured / counted, worst);
+                }
                 RgbaImage image = Graphics::readPixels();
                 if (!writePng(*options.screenshot, image)) {
                     Log::error(str("the screenshot cannot be written to ", *options.screenshot));
@@ -97,6 +113,9 @@ class Window {
     }
 
   private:
+    // The frame's GL work is queued; reading one pixel waits until it is done.
+    static void glFinishForStats() { (void)Graphics::readPixel(0, 0); }
+
     void resized() {
         SDL_GetWindowSize(window_, &windowW_, &windowH_);
         SDL_GL_GetDrawableSize(window_, &drawableW_, &drawableH_);

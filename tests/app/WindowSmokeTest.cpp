@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "platform/core/Assets.h"
 #include "platform/core/Runtime.h"
@@ -54,10 +54,12 @@ Rgb sample(const RgbaImage& img, vec2 screen) {
     return n ? Rgb{sum.r / n, sum.g / n, sum.b / n} : Rgb{0, 0, 0};
 }
 
-std::string show(const Rgb& c) { return str("(", c.r, ", ", c.g, ", ", c.b, ")"); }
+std::string show(const Rgb& c) {
+    return str("(", c.r, ", ", c.g, ", ", c.b, ")");
+}
 
 class WindowSmokeTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         Runtime::get().reset();
         Assets::setRoot(std::nullopt);
@@ -71,9 +73,9 @@ void checkPicture(const char* env) {
     fs::path out = fs::temp_directory_path() / ("tobbin-smoke-" + std::to_string(::getpid()));
     fs::create_directories(out);
     fs::path png = out / "smoke.png", log = out / "run.log";
-    std::string command = str(env, "TOBBIN_ASSETS='", data.string(), "' ", haveDisplay ? "" : "xvfb-run -a ", "'",
-                              TOBBIN_BINARY, "' --scene RenderSmoke --screenshot '", png.string(), "' --frames 20 > '",
-                              log.string(), "' 2>&1");
+    std::string command = str(env, "TOBBIN_ASSETS='", data.string(), "' ", haveDisplay ? "" : "xvfb-run -a ",
+                              "'", TOBBIN_BINARY, "' --scene RenderSmoke --screenshot '", png.string(),
+                              "' --frames 20 > '", log.string(), "' 2>&1");
     int rc = std::system(command.c_str());
     std::ifstream logIn(log);
     std::string output((std::istreambuf_iterator<char>(logIn)), {});
@@ -94,7 +96,9 @@ void checkPicture(const char* env) {
     Camera* cam = Camera::main();
     ASSERT_NE(cam, nullptr);
     auto at = [&](vec3 world) { return vec2(cam->worldToScreenPoint(world)); };
-    auto object = [&](const char* path) { return Runtime::get().scene().findByPath(path)->transform().position(); };
+    auto object = [&](const char* path) {
+        return Runtime::get().scene().findByPath(path)->transform().position();
+    };
 
     struct Expect {
         const char* what;
@@ -102,10 +106,14 @@ void checkPicture(const char* env) {
         bool (*ok)(const Rgb&);
     };
     const Expect expects[] = {
-        {"red box", at(object("RedBox")), [](const Rgb& c) { return c.r > 120 && c.r > c.g * 2 && c.r > c.b * 2; }},
-        {"green sphere", at(object("GreenSphere")), [](const Rgb& c) { return c.g > 90 && c.g > c.r * 1.5f && c.g > c.b * 1.5f; }},
-        {"blue cylinder", at(object("BlueCylinder")), [](const Rgb& c) { return c.b > 120 && c.b > c.r * 2 && c.b > c.g * 1.4f; }},
-        {"yellow line strip", at({0, 3.4f, 3}), [](const Rgb& c) { return c.r > 180 && c.g > 140 && c.b < 110; }},
+        {"red box", at(object("RedBox")),
+         [](const Rgb& c) { return c.r > 120 && c.r > c.g * 2 && c.r > c.b * 2; }},
+        {"green sphere", at(object("GreenSphere")),
+         [](const Rgb& c) { return c.g > 90 && c.g > c.r * 1.5f && c.g > c.b * 1.5f; }},
+        {"blue cylinder", at(object("BlueCylinder")),
+         [](const Rgb& c) { return c.b > 120 && c.b > c.r * 2 && c.b > c.g * 1.4f; }},
+        {"yellow line strip", at({0, 3.4f, 3}),
+         [](const Rgb& c) { return c.r > 180 && c.g > 140 && c.b < 110; }},
         {"sky", {1180, 520}, [](const Rgb& c) { return c.b > c.r && c.b > 150; }},
     };
     for (const Expect& e : expects) {
@@ -121,10 +129,15 @@ void checkPicture(const char* env) {
     vec3 shadowPoint = top + dir * (-top.y / dir.y);
     Rgb shadow = sample(*img, at(shadowPoint));
     Rgb lit = sample(*img, at({-3.5f, 0, -2.0f}));
-    EXPECT_LT(shadow.luminance(), lit.luminance() * 0.75f) << "shadow " << show(shadow) << ", lit ground " << show(lit);
+    EXPECT_LT(shadow.luminance(), lit.luminance() * 0.75f)
+        << "shadow " << show(shadow) << ", lit ground " << show(lit);
 
     // The UI button: left of its label, inside its rounded rectangle, in its own blue.
-    auto corners = Runtime::get().scene().findByPath("Canvas/PlayButton")->getComponent<RectTransform>()->getWorldCorners();
+    auto corners = Runtime::get()
+                       .scene()
+                       .findByPath("Canvas/PlayButton")
+                       ->getComponent<RectTransform>()
+                       ->getWorldCorners();
     vec2 inside = glm::mix(vec2(corners[0]), vec2(corners[2]), vec2(0.1f, 0.5f));
     Rgb button = sample(*img, inside);
     EXPECT_NEAR(button.r, 0.10f * 255, 20) << show(button);
@@ -140,7 +153,8 @@ void checkPicture(const char* env) {
 TEST_F(WindowSmokeTest, TheSceneAndItsButtonAreDrawnWhereTheyBelong) {
     const char* display = std::getenv("DISPLAY");
     if (!(display && *display) && !onPath("xvfb-run")) {
-        GTEST_SKIP() << "neither a display (DISPLAY is unset) nor xvfb-run is available, so no window can be opened";
+        GTEST_SKIP()
+            << "neither a display (DISPLAY is unset) nor xvfb-run is available, so no window can be opened";
     }
     // Desktop GL 3.3, and the phones' GLES 3.0 dialect of the same shaders.
     for (const char* env : {"", "TOBBIN_GLES=1 "}) {

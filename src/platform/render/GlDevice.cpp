@@ -200,7 +200,9 @@ void main() { fragColor = vColor * texture(uTexture, vUv); }
 
 struct Program {
     GLuint id = 0;
-    std::map<std::string, GLint> locations;
+    // Keyed by the name's address: every name is a string literal, and a draw call asks a dozen
+    // times, so no string is built per lookup.
+    std::map<const char*, GLint> locations;
     GLint at(const char* name) {
         auto it = locations.find(name);
         if (it != locations.end()) return it->second;
@@ -240,6 +242,12 @@ class Device final : public GlDevice {
     }
     void render() override;
     RgbaImage readPixels() override;
+    uint32_t readPixel(int x, int y) override {
+        uint8_t px[4] = {0, 0, 0, 0};
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        return uint32_t(px[0]) | uint32_t(px[1]) << 8 | uint32_t(px[2]) << 16 | uint32_t(px[3]) << 24;
+    }
     RenderStats stats() const override { return stats_; }
 
   private:

@@ -15,6 +15,7 @@ class GlDevice {
     virtual void setSize(int width, int height) = 0;
     virtual void render() = 0;
     virtual RgbaImage readPixels() = 0;
+    virtual uint32_t readPixel(int x, int y) = 0;
     virtual RenderStats stats() const = 0;
 };
 

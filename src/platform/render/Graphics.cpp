@@ -170,6 +170,10 @@ RgbaImage Graphics::readPixels() {
     return state().device ? state().device->readPixels() : RgbaImage{};
 }
 
+uint32_t Graphics::readPixel(int x, int y) {
+    return state().device ? state().device->readPixel(x, y) : 0;
+}
+
 RenderStats Graphics::lastStats() {
     return state().device ? state().device->stats() : RenderStats{};
 }

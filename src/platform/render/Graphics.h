@@ -74,6 +74,8 @@ class Graphics {
     static void render();
     // The back buffer as it is now, top row first.
     static RgbaImage readPixels();
+    // One pixel of the back buffer (RGBA); waits for the frame's drawing to finish.
+    static uint32_t readPixel(int x, int y);
     static RenderStats lastStats();
 };
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "app/Console.h"
 #include "platform/core/Assets.h"
@@ -39,7 +39,7 @@ Edges frameReading(const char* button) {
 // with a radius of 100; Fire is centred at (1180, 100), Jump at (1020, 100); the drag area is
 // the right half of the screen.
 class TouchControlsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Runtime::get().reset();
         Input::reset();
@@ -142,7 +142,7 @@ TEST_F(TouchControlsTest, TheConsoleDrivesTheSameLayer) {
 }
 
 class BindingsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Runtime::get().reset();
         Input::reset();

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
@@ -22,7 +22,7 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 
 class RenderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Runtime::get().reset();
         Log::clear();
@@ -97,7 +97,8 @@ TEST_F(RenderTest, GameCodeChangesOnlyItsRenderersOwnMaterial) {
     auto dir = std::filesystem::temp_directory_path() / ("tobbin-material-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "scenes");
     std::filesystem::create_directories(dir / "materials");
-    std::ofstream(dir / "materials" / "Road.json") << R"({"color": [0.3, 0.3, 0.3, 1], "mainTexture": "Checker"})";
+    std::ofstream(dir / "materials" / "Road.json")
+        << R"({"color": [0.3, 0.3, 0.3, 1], "mainTexture": "Checker"})";
     std::ofstream(dir / "scenes" / "Two.json") << R"({"objects": [
       {"name": "A", "components": [{"type": "MeshFilter", "mesh": "Quad"}, {"type": "MeshRenderer", "material": "Road"}]},
       {"name": "B", "components": [{"type": "MeshFilter", "mesh": "Quad"}, {"type": "MeshRenderer", "material": "Road"}]}]})";
@@ -132,8 +133,8 @@ TEST_F(RenderTest, PrimitivesFaceOutwardsWithClockwiseTriangles) {
             }
             if (glm::dot(face, n[t[i]] + n[t[i + 1]] + n[t[i + 2]]) <= 0.0f) ++wrong;
             vec3 centroid = (a + b + c) / 3.0f;
-            if (glm::length(centroid) > 1e-4f && glm::dot(face, centroid) < 0.0f && std::string(name) != "Plane" &&
-                std::string(name) != "Quad") {
+            if (glm::length(centroid) > 1e-4f && glm::dot(face, centroid) < 0.0f &&
+                std::string(name) != "Plane" && std::string(name) != "Quad") {
                 ++wrong;
             }
         }
@@ -164,7 +165,8 @@ TEST_F(RenderTest, BadDataIsReportedWithItsPlaceAndTheSceneStillLoads) {
         "object 'Canvas/Icon', component 'Image', field 'sprite': no texture 'NoSuchIcon'",
         "object 'Canvas/Icon', component 'RectTransform', field 'sizeDelta'",
     };
-    for (const char* e : expected) EXPECT_TRUE(Log::contains(e)) << e;
+    for (const char* e : expected)
+        EXPECT_TRUE(Log::contains(e)) << e;
     std::filesystem::remove_all(dir);
 }
 
@@ -173,10 +175,12 @@ TEST_F(RenderTest, ParticlesFollowTheEmissionRateAndStopEmittingOnStop) {
     auto& p = o.addComponent<ParticleSystem>();
     p.emissionRate = 30.0f;
     p.startLifetime = 10.0f;
-    for (int i = 0; i < 60; ++i) Runtime::get().frame(kFrame);
+    for (int i = 0; i < 60; ++i)
+        Runtime::get().frame(kFrame);
     EXPECT_NEAR(p.particleCount(), 30, 1);
     p.stop();
-    for (int i = 0; i < 60; ++i) Runtime::get().frame(kFrame);
+    for (int i = 0; i < 60; ++i)
+        Runtime::get().frame(kFrame);
     EXPECT_NEAR(p.particleCount(), 30, 1) << "living particles stay, none are added";
     p.emissionRate = 0.0f;
     p.play();
@@ -202,8 +206,10 @@ TEST(PngTest, WhatIsWrittenReadsBackAndADamagedFileIsRefused) {
     RgbaImage img;
     img.width = 300;  // more than one stored block of data
     img.height = 250;
-    for (int i = 0; i < img.width * img.height * 4; ++i) img.pixels.push_back(static_cast<uint8_t>(i * 7 + i / 1031));
-    auto file = std::filesystem::temp_directory_path() / ("tobbin-png-" + std::to_string(::getpid()) + ".png");
+    for (int i = 0; i < img.width * img.height * 4; ++i)
+        img.pixels.push_back(static_cast<uint8_t>(i * 7 + i / 1031));
+    auto file =
+        std::filesystem::temp_directory_path() / ("tobbin-png-" + std::to_string(::getpid()) + ".png");
     ASSERT_TRUE(writePng(file, img));
     auto back = readStoredPng(file);
     ASSERT_TRUE(back.has_value());
@@ -212,7 +218,8 @@ TEST(PngTest, WhatIsWrittenReadsBackAndADamagedFileIsRefused) {
     EXPECT_EQ(back->pixels, img.pixels);
     auto bytes = encodePng(img);
     bytes[bytes.size() / 2] ^= 0x40;
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     EXPECT_FALSE(readStoredPng(file).has_value()) << "the checksum catches it";
     std::filesystem::remove(file);
 }

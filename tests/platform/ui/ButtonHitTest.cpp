@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -20,7 +20,7 @@ namespace tobbin {
 
 // Records which buttons called it, in order.
 class ClickProbe : public Component {
-public:
+  public:
     void hit(std::string name) { hits.push_back(std::move(name)); }
     void count() { ++counted; }
     std::vector<std::string> hits;
@@ -35,7 +35,7 @@ TOBBIN_REGISTER(ClickProbe) {
 namespace {
 
 class ButtonHitTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Runtime::get().reset();
         Input::reset();
@@ -133,7 +133,8 @@ TEST_F(ButtonHitTest, AMisspeltOperationIsReportedAtLoadAndThePressStillCounts) 
           {"type": "Button", "onClick": [{"target": "Probe", "op": "hitt"}, {"target": "Probe", "op": "count"}]}]}]}]})";
     Assets::setRoot(dir);
     ASSERT_TRUE(Runtime::get().loadScene("Typo"));
-    EXPECT_TRUE(Log::contains("object 'Canvas/B', component 'Button', field 'onClick.0'")) << "the error names where";
+    EXPECT_TRUE(Log::contains("object 'Canvas/B', component 'Button', field 'onClick.0'"))
+        << "the error names where";
     EXPECT_TRUE(Log::contains("no operation 'hitt'"));
     auto* b = Runtime::get().scene().findByPath("Canvas/B")->getComponent<Button>();
     EXPECT_TRUE(b->press());

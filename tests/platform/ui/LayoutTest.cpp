@@ -12,7 +12,7 @@ namespace tobbin {
 namespace {
 
 class LayoutTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Runtime::get().reset();
         Input::reset();

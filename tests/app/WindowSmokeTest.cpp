@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/core/Assets.h"
@@ -66,7 +67,8 @@ class WindowSmokeTest : public ::testing::Test {
     }
 };
 
-void checkPicture(const char* env) {
+// Runs the program on a test scene and returns the picture of its last frame.
+std::optional<RgbaImage> screenshot(const char* env, const char* scene, int frames) {
     const char* display = std::getenv("DISPLAY");
     bool haveDisplay = display && *display;
     fs::path data = fs::path(TOBBIN_TEST_DATA) / "render";
@@ -74,26 +76,40 @@ void checkPicture(const char* env) {
     fs::create_directories(out);
     fs::path png = out / "smoke.png", log = out / "run.log";
     std::string command = str(env, "TOBBIN_ASSETS='", data.string(), "' ", haveDisplay ? "" : "xvfb-run -a ",
-                              "'", TOBBIN_BINARY, "' --scene RenderSmoke --screenshot '", png.string(),
-                              "' --frames 20 > '", log.string(), "' 2>&1");
+                              "'", TOBBIN_BINARY, "' --scene ", scene, " --screenshot '", png.string(),
+                              "' --frames ", frames, " > '", log.string(), "' 2>&1");
     int rc = std::system(command.c_str());
     std::ifstream logIn(log);
     std::string output((std::istreambuf_iterator<char>(logIn)), {});
-    ASSERT_EQ(rc, 0) << command << "\n" << output;
+    EXPECT_EQ(rc, 0) << command << "\n" << output;
     EXPECT_EQ(output.find("[error]"), std::string::npos) << output;
     auto img = readStoredPng(png);
-    ASSERT_TRUE(img.has_value()) << "no readable PNG at " << png << "\n" << output;
-    ASSERT_EQ(img->width, 1280);
-    ASSERT_EQ(img->height, 720);
+    fs::remove_all(out);
+    EXPECT_TRUE(img.has_value()) << "no readable PNG from " << command << "\n" << output;
+    if (img) {
+        EXPECT_EQ(img->width, 1280);
+        EXPECT_EQ(img->height, 720);
+        if (img->width != 1280 || img->height != 720) return std::nullopt;
+    }
+    return img;
+}
 
-    // Where things should be: the same scene, laid out headless at the same size.
+// Loads the same scene headless at the same size, to know where things should be.
+Camera* layOut(const char* scene) {
     Runtime::get().reset();
     Input::reset();
-    Assets::setRoot(data);
+    Assets::setRoot(fs::path(TOBBIN_TEST_DATA) / "render");
     Platform::setScreenSize(1280, 720);
-    ASSERT_TRUE(Runtime::get().loadScene("RenderSmoke"));
+    if (!Runtime::get().loadScene(scene)) return nullptr;
     Runtime::get().frame(1.0f / 60.0f);
-    Camera* cam = Camera::main();
+    return Camera::main();
+}
+
+void checkPicture(const char* env) {
+    auto img = screenshot(env, "RenderSmoke", 20);
+    if (!img) return;
+
+    Camera* cam = layOut("RenderSmoke");
     ASSERT_NE(cam, nullptr);
     auto at = [&](vec3 world) { return vec2(cam->worldToScreenPoint(world)); };
     auto object = [&](const char* path) {
@@ -146,13 +162,16 @@ void checkPicture(const char* env) {
     // Its label is drawn over it in white.
     Rgb label = sample(*img, glm::mix(vec2(corners[0]), vec2(corners[2]), vec2(0.5f, 0.5f)));
     EXPECT_GT(label.luminance(), button.luminance()) << "label " << show(label);
-    fs::remove_all(out);
     Runtime::get().reset();
 }
 
-TEST_F(WindowSmokeTest, TheSceneAndItsButtonAreDrawnWhereTheyBelong) {
+bool canOpenAWindow() {
     const char* display = std::getenv("DISPLAY");
-    if (!(display && *display) && !onPath("xvfb-run")) {
+    return (display && *display) || onPath("xvfb-run");
+}
+
+TEST_F(WindowSmokeTest, TheSceneAndItsButtonAreDrawnWhereTheyBelong) {
+    if (!canOpenAWindow()) {
         GTEST_SKIP()
             << "neither a display (DISPLAY is unset) nor xvfb-run is available, so no window can be opened";
     }
@@ -161,6 +180,28 @@ TEST_F(WindowSmokeTest, TheSceneAndItsButtonAreDrawnWhereTheyBelong) {
         SCOPED_TRACE(*env ? "GLES 3.0 context" : "GL 3.3 core context");
         checkPicture(env);
     }
+}
+
+// A camera-mode canvas lies at its plane distance: a nearer object covers it, a farther one is
+// hidden behind it, and an overlay canvas draws over all of them.
+TEST_F(WindowSmokeTest, ACameraCanvasSitsBetweenNearAndFarObjects) {
+    if (!canOpenAWindow()) {
+        GTEST_SKIP()
+            << "neither a display (DISPLAY is unset) nor xvfb-run is available, so no window can be opened";
+    }
+    auto img = screenshot("", "CameraCanvas", 3);
+    ASSERT_TRUE(img.has_value());
+    Camera* cam = layOut("CameraCanvas");
+    ASSERT_NE(cam, nullptr);
+    auto at = [&](const char* name) {
+        return vec2(cam->worldToScreenPoint(Runtime::get().scene().find(name)->transform().position()));
+    };
+    Rgb nearer = sample(*img, at("Near")), farther = sample(*img, at("Far")),
+        badge = sample(*img, {100, 100});
+    EXPECT_GT(nearer.g, 180) << "the near sphere " << show(nearer);
+    EXPECT_NEAR(farther.b, 0.8f * 255, 20) << "the backdrop over the far box " << show(farther);
+    EXPECT_LT(farther.r, 100) << show(farther);
+    EXPECT_GT(badge.luminance(), 240) << "the overlay badge " << show(badge);
 }
 
 }  // namespace

@@ -107,14 +107,17 @@ Ray Camera::screenPointToRay(const vec2& screen) const {
     return viewportPointToRay(screen / vec2(static_cast<float>(s.x), static_cast<float>(s.y)));
 }
 
-bool Camera::sees(const Bounds& b) const {
-    if (b.empty()) return false;
+Frustum Camera::frustum() const {
     glm::mat4 m = viewProjection(aspect());
     vec4 row[4];
     for (int i = 0; i < 4; ++i)
         row[i] = vec4(m[0][i], m[1][i], m[2][i], m[3][i]);
-    const vec4 planes[6] = {row[3] + row[0], row[3] - row[0], row[3] + row[1],
-                            row[3] - row[1], row[3] + row[2], row[3] - row[2]};
+    return Frustum{{row[3] + row[0], row[3] - row[0], row[3] + row[1], row[3] - row[1], row[3] + row[2],
+                    row[3] - row[2]}};
+}
+
+bool Frustum::sees(const Bounds& b) const {
+    if (b.empty()) return false;
     vec3 c = b.center(), e = b.extents();
     for (const vec4& p : planes) {
         vec3 n(p);

@@ -18,6 +18,12 @@ struct Ray {
     vec3 direction{0.0f, 0.0f, 1.0f};
 };
 
+// The six planes of a view volume, for testing many boxes against one camera.
+struct Frustum {
+    vec4 planes[6];
+    bool sees(const Bounds& bounds) const;
+};
+
 class Camera : public Component {
   public:
     static Camera* main();
@@ -38,7 +44,8 @@ class Camera : public Component {
     Ray viewportPointToRay(const vec2& viewport) const;
     Ray screenPointToRay(const vec2& screen) const;
     // Whether a world box is inside the view frustum.
-    bool sees(const Bounds& bounds) const;
+    bool sees(const Bounds& bounds) const { return frustum().sees(bounds); }
+    Frustum frustum() const;
 
     // The camera-shake hook: a jolt that decays over `duration` seconds. The shake moves only
     // the picture, never the camera's transform, so game logic aiming from it stays steady.

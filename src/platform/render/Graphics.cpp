@@ -75,17 +75,17 @@ const std::vector<Light*>& Graphics::lights() {
 
 void Graphics::updateVisibility() {
     auto& s = state();
-    std::vector<Camera*> cams;
+    std::vector<std::pair<Camera*, Frustum>> cams;
     for (Camera* c : s.cameras) {
-        if (c->isActiveAndEnabled()) cams.push_back(c);
+        if (c->isActiveAndEnabled()) cams.emplace_back(c, c->frustum());
     }
     for (Renderer* r : s.renderers) {
         bool seen = false;
         if (r->isActiveAndEnabled() && !cams.empty()) {
             Bounds b = r->worldBounds();
             int layerBit = 1 << r->gameObject().layer();
-            for (Camera* c : cams) {
-                if ((c->cullingMask & layerBit) && c->sees(b)) {
+            for (auto& [c, frustum] : cams) {
+                if ((c->cullingMask & layerBit) && frustum.sees(b)) {
                     seen = true;
                     break;
                 }
@@ -99,10 +99,11 @@ void Graphics::buildDrawList(Camera& camera, DrawList& out) {
     out.clear();
     vec3 eye = camera.transform().position();
     int mask = camera.cullingMask;
+    Frustum frustum = camera.frustum();
     for (Renderer* r : state().renderers) {
         if (!r->isActiveAndEnabled() || !(mask & (1 << r->gameObject().layer()))) continue;
         Bounds b = r->worldBounds();
-        bool inView = camera.sees(b);
+        bool inView = frustum.sees(b);
         bool forShadow = r->castShadows && r->currentMaterial().blend == BlendMode::Opaque;
         if (!inView && !forShadow) continue;
         bool worldSpace = false;

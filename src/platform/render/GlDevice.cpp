@@ -35,9 +35,9 @@ layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
-uniform mat4 uModel;
+layout(location = 4) in mat4 aModel;
+layout(location = 8) in vec4 aTint;
 uniform mat4 uViewProj;
-uniform mat3 uNormalMatrix;
 uniform mat4 uShadowMatrix;
 uniform vec4 uTexST;
 out vec3 vWorld;
@@ -45,10 +45,12 @@ out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 out vec4 vShadow;
+out vec4 vTint;
 void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
+    vec4 world = aModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
-    vNormal = uNormalMatrix * aNormal;
+    vNormal = transpose(inverse(mat3(aModel))) * aNormal;
+    vTint = aTint;
     vUv = aUv * uTexST.xy + uTexST.zw;
     vColor = aColor;
     vShadow = uShadowMatrix * world;
@@ -64,9 +66,9 @@ in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
 in vec4 vShadow;
+in vec4 vTint;
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
-uniform vec4 uColor;
 uniform vec3 uEmission;
 uniform int uFlags;
 uniform float uSmoothness;
@@ -97,7 +99,7 @@ float sunShadow(vec3 n) {
 }
 
 void main() {
-    vec4 base = uColor;
+    vec4 base = vTint;
     if ((uFlags & 1) != 0) base *= texture(uTexture, vec2(vUv.x, 1.0 - vUv.y));
     if ((uFlags & 4) != 0) base *= vColor;
     vec3 color = base.rgb;
@@ -132,9 +134,9 @@ void main() {
 
 const char* kShadowVertex = R"(
 layout(location = 0) in vec3 aPosition;
-uniform mat4 uModel;
+layout(location = 4) in mat4 aModel;
 uniform mat4 uViewProj;
-void main() { gl_Position = uViewProj * (uModel * vec4(aPosition, 1.0)); }
+void main() { gl_Position = uViewProj * (aModel * vec4(aPosition, 1.0)); }
 )";
 
 const char* kShadowFragment = R"(
@@ -260,6 +262,9 @@ class Device final : public GlDevice {
     void renderCamera(Camera& cam, const DrawList& list, Light* sun, bool first);
     void drawItems(const std::vector<DrawItem>& items, bool transparent);
     void drawUi(const UiDrawList& ui, const Camera* onlyCamera, bool cameraBatches);
+    void addInstance(const glm::mat4& model, const vec4& tint);
+    void uploadInstances();
+    void drawInstanced(GpuMesh& g, size_t firstInstance, int count);
     void collect();
 
     bool gles_;
@@ -267,6 +272,9 @@ class Device final : public GlDevice {
     int samples_ = 4;
     Program lit_, shadow_, sky_, ui_;
     GLuint emptyVao_ = 0, uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
+    // Per-instance model matrix and colour: objects sharing a mesh and a look draw in one call.
+    GLuint instanceVbo_ = 0;
+    std::vector<float> instances_;
     GLuint whiteTex_ = 0;
     GLuint shadowFbo_ = 0, shadowTex_ = 0;
     GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
@@ -300,6 +308,7 @@ Device::~Device() {
     glDeleteVertexArrays(1, &uiVao_);
     glDeleteBuffers(1, &uiVbo_);
     glDeleteBuffers(1, &uiIbo_);
+    glDeleteBuffers(1, &instanceVbo_);
     glDeleteTextures(1, &whiteTex_);
     glDeleteTextures(1, &shadowTex_);
     glDeleteFramebuffers(1, &shadowFbo_);
@@ -370,6 +379,7 @@ bool Device::init() {
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     samples_ = std::min(samples_, static_cast<int>(maxSamples));
 
+    glGenBuffers(1, &instanceVbo_);
     glGenVertexArrays(1, &emptyVao_);
     glGenVertexArrays(1, &uiVao_);
     glGenBuffers(1, &uiVbo_);
@@ -637,59 +647,126 @@ void Device::renderShadows(const Camera& cam, const DrawList& list, Light* sun) 
     glUniformMatrix4fv(shadow_.at("uViewProj"), 1, GL_FALSE, glm::value_ptr(lightVp));
     vec3 boxMin(ls.x - radius, ls.y - radius, -1e9f),
         boxMax(ls.x + radius, ls.y + radius, ls.z + radius + backReach);
+    // Casters in the light's box, grouped by mesh: one instanced draw per mesh.
+    std::vector<std::pair<GpuMesh*, const DrawItem*>> casters;
     for (const DrawItem& item : list.shadowCasters) {
         Bounds b = item.renderer->worldBounds().transformed(lightView);
         if (b.max.x < boxMin.x || b.min.x > boxMax.x || b.max.y < boxMin.y || b.min.y > boxMax.y) continue;
-        GpuMesh* g = upload(*item.mesh);
-        if (!g) continue;
-        glUniformMatrix4fv(shadow_.at("uModel"), 1, GL_FALSE, glm::value_ptr(item.model));
-        glBindVertexArray(g->vao);
-        glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
-        stats_.drawCalls++;
+        if (GpuMesh* g = upload(*item.mesh)) casters.emplace_back(g, &item);
+    }
+    std::stable_sort(casters.begin(), casters.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    instances_.clear();
+    for (auto& [g, item] : casters)
+        addInstance(item->model, vec4(1.0f));
+    uploadInstances();
+    for (size_t i = 0; i < casters.size();) {
+        size_t j = i;
+        while (j < casters.size() && casters[j].first == casters[i].first)
+            ++j;
+        drawInstanced(*casters[i].first, i, static_cast<int>(j - i));
+        i = j;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     shadowsOn_ = true;
 }
 
+namespace {
+// Whether two materials draw the same apart from their colour, which goes with each instance.
+bool sameLook(const Material& a, const Material& b) {
+    return &a == &b ||
+           (a.mainTexture.texture == b.mainTexture.texture && a.mainTextureScale == b.mainTextureScale &&
+            a.mainTextureOffset == b.mainTextureOffset && a.blend == b.blend && a.lit == b.lit &&
+            a.vertexColors == b.vertexColors && a.smoothness == b.smoothness && a.emission == b.emission);
+}
+}  // namespace
+
+void Device::addInstance(const glm::mat4& model, const vec4& tint) {
+    const float* m = glm::value_ptr(model);
+    instances_.insert(instances_.end(), m, m + 16);
+    instances_.insert(instances_.end(), {tint.x, tint.y, tint.z, tint.w});
+}
+
+void Device::uploadInstances() {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(float)),
+                 instances_.data(), GL_STREAM_DRAW);
+}
+
+void Device::drawInstanced(GpuMesh& g, size_t firstInstance, int count) {
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    const GLsizei stride = 20 * sizeof(float);
+    size_t base = firstInstance * stride;
+    for (int i = 0; i < 5; ++i) {
+        GLuint loc = static_cast<GLuint>(4 + i);
+        glEnableVertexAttribArray(loc);
+        glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(base + i * 4 * sizeof(float)));
+        glVertexAttribDivisor(loc, 1);
+    }
+    glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, count);
+    stats_.drawCalls++;
+    stats_.triangles += g.indexCount / 3 * count;
+}
+
 void Device::drawItems(const std::vector<DrawItem>& items, bool transparent) {
-    BlendMode current = BlendMode::Opaque;
-    int cullState = -1;
+    // Runs of items with the same mesh, look, culling and shadow flag share one draw; transparent
+    // items keep their back-to-front order, one by one.
+    struct Run {
+        GpuMesh* mesh;
+        const DrawItem* first;
+        size_t firstInstance;
+        int count;
+        int cull;
+    };
+    std::vector<Run> runs;
+    instances_.clear();
     for (const DrawItem& item : items) {
-        const Material& m = *item.material;
         GpuMesh* g = upload(*item.mesh);
         if (!g) continue;
+        const Material& m = *item.material;
+        // Mirrored objects turn their triangles round; lines and particles are two-sided.
+        bool twoSided = item.model == glm::mat4(1.0f) && !m.lit;
+        bool mirrored = glm::determinant(glm::mat3(item.model)) < 0.0f;
+        int cull = twoSided ? 0 : mirrored ? 2 : 1;
+        size_t index = instances_.size() / 20;
+        addInstance(item.model, m.color);
+        if (!transparent && !runs.empty()) {
+            Run& r = runs.back();
+            if (r.mesh == g && r.cull == cull && r.first->receiveShadows == item.receiveShadows &&
+                sameLook(*r.first->material, m)) {
+                ++r.count;
+                continue;
+            }
+        }
+        runs.push_back({g, &item, index, 1, cull});
+    }
+    uploadInstances();
+    BlendMode current = BlendMode::Opaque;
+    int cullState = -1;
+    for (const Run& r : runs) {
+        const Material& m = *r.first->material;
         if (transparent && m.blend != current) {
             current = m.blend;
             glBlendFunc(GL_SRC_ALPHA, current == BlendMode::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
         }
-        // Mirrored objects turn their triangles round; lines and particles are two-sided.
-        bool twoSided = item.model == glm::mat4(1.0f) && !m.lit;
-        bool mirrored = glm::determinant(glm::mat3(item.model)) < 0.0f;
-        int wantCull = twoSided ? 0 : mirrored ? 2 : 1;
-        if (wantCull != cullState) {
-            cullState = wantCull;
-            if (wantCull == 0)
+        if (r.cull != cullState) {
+            cullState = r.cull;
+            if (r.cull == 0)
                 glDisable(GL_CULL_FACE);
             else
-                glEnable(GL_CULL_FACE), glFrontFace(wantCull == 1 ? GL_CW : GL_CCW);
+                glEnable(GL_CULL_FACE), glFrontFace(r.cull == 1 ? GL_CW : GL_CCW);
         }
-        glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(item.model)));
-        glUniformMatrix4fv(lit_.at("uModel"), 1, GL_FALSE, glm::value_ptr(item.model));
-        glUniformMatrix3fv(lit_.at("uNormalMatrix"), 1, GL_FALSE, glm::value_ptr(normalMatrix));
-        glUniform4fv(lit_.at("uColor"), 1, glm::value_ptr(m.color));
         glUniform3fv(lit_.at("uEmission"), 1, glm::value_ptr(vec3(m.emission)));
         glUniform4f(lit_.at("uTexST"), m.mainTextureScale.x, m.mainTextureScale.y, m.mainTextureOffset.x,
                     m.mainTextureOffset.y);
         glUniform1f(lit_.at("uSmoothness"), std::clamp(m.smoothness, 0.0f, 1.0f));
         int flags = (m.mainTexture ? 1 : 0) | (m.lit ? 2 : 0) | (m.vertexColors ? 4 : 0) |
-                    (item.receiveShadows && shadowsOn_ ? 8 : 0);
+                    (r.first->receiveShadows && shadowsOn_ ? 8 : 0);
         glUniform1i(lit_.at("uFlags"), flags);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, textureFor(m.mainTexture.get()));
-        glBindVertexArray(g->vao);
-        glDrawElements(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr);
-        stats_.drawCalls++;
-        stats_.triangles += g->indexCount / 3;
+        drawInstanced(*r.mesh, r.firstInstance, r.count);
     }
 }
 

@@ -124,10 +124,15 @@ void Graphics::buildDrawList(Camera& camera, DrawList& out) {
         else
             out.transparent.push_back(item);
     }
-    // Opaque front to back (grouped by material first would save state changes; distance saves
-    // fill, which is what a phone GPU runs out of).
-    std::sort(out.opaque.begin(), out.opaque.end(),
-              [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
+    // Opaque grouped by mesh and texture, so objects that share them draw in one instanced call;
+    // front to back within a group.
+    std::sort(out.opaque.begin(), out.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.mesh != b.mesh) return a.mesh->uid() < b.mesh->uid();
+        if (a.material->mainTexture.texture != b.material->mainTexture.texture) {
+            return a.material->mainTexture.texture < b.material->mainTexture.texture;
+        }
+        return a.distance < b.distance;
+    });
     std::stable_sort(out.transparent.begin(), out.transparent.end(),
                      [](const DrawItem& a, const DrawItem& b) {
                          if (a.renderer->sortingOrder != b.renderer->sortingOrder)

@@ -111,9 +111,9 @@ void main() {
         float shade = (uFlags & 8) != 0 ? mix(1.0, sunShadow(n), uShadowStrength) : 1.0;
         float diffuse = max(dot(n, toLight), 0.0);
         vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-        float spec = pow(max(dot(n, normalize(toLight + toEye)), 0.0), 8.0 + 120.0 * uSmoothness) * uSmoothness;
+        float shine = pow(max(dot(n, normalize(toLight + toEye)), 0.0), 8.0 + 120.0 * uSmoothness) * uSmoothness;
         vec3 lightSum = ambient + uSunColor * diffuse * shade;
-        vec3 specSum = uSunColor * spec * shade * step(0.0, diffuse);
+        vec3 shineSum = uSunColor * shine * shade * step(0.0, diffuse);
         for (int i = 0; i < uPointCount; ++i) {
             vec3 d = uPointPos[i].xyz - vWorld;
             float dist = length(d);
@@ -121,7 +121,7 @@ void main() {
             vec3 l = d / max(dist, 0.0001);
             lightSum += uPointColor[i] * max(dot(n, l), 0.0) * fade * fade;
         }
-        color = base.rgb * lightSum + specSum;
+        color = base.rgb * lightSum + shineSum;
     }
     color += uEmission;
     if (uFogRange.y > uFogRange.x) {

@@ -93,6 +93,27 @@ TEST_F(RenderTest, TheMainCameraProjectsLikeTheGameExpects) {
     EXPECT_EQ(Camera::main(), &other);
 }
 
+TEST_F(RenderTest, AShakeMovesThePictureForItsDurationAndLeavesTheCameraWhereItIs) {
+    Camera& cam = camera("Main", vec3(0, 2, -5), vec3(10, 0, 0));
+    cam.shake(0.4f, 0.5f);
+    Runtime::get().frame(kFrame);
+    EXPECT_GT(glm::length(cam.shakeOffset()), 0.0f);
+    EXPECT_EQ(cam.transform().position(), vec3(0, 2, -5)) << "aiming code reads a steady camera";
+    float early = 0.0f, late = 0.0f;
+    for (int i = 0; i < 12; ++i) {
+        Runtime::get().frame(kFrame);
+        early = std::max(early, glm::length(cam.shakeOffset()));
+    }
+    for (int i = 0; i < 12; ++i) {
+        Runtime::get().frame(kFrame);
+        late = std::max(late, glm::length(cam.shakeOffset()));
+    }
+    EXPECT_LT(late, early) << "the jolt fades";
+    for (int i = 0; i < 10; ++i)
+        Runtime::get().frame(kFrame);
+    EXPECT_EQ(cam.shakeOffset(), vec3(0.0f)) << "over after its duration";
+}
+
 TEST_F(RenderTest, GameCodeChangesOnlyItsRenderersOwnMaterial) {
     auto dir = std::filesystem::temp_directory_path() / ("tobbin-material-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "scenes");

@@ -104,6 +104,7 @@ class Window {
                 return 0;
             }
             SDL_GL_SwapWindow(window_);
+            paceFrame(now, frequency);
             if (Platform::neverSleep() != sleepless) {
                 sleepless = Platform::neverSleep();
                 sleepless ? SDL_DisableScreenSaver() : SDL_EnableScreenSaver();
@@ -113,6 +114,17 @@ class Window {
     }
 
   private:
+    // Where the swap does not wait for the display (no vsync, as under Xvfb), waits out the rest
+    // of the display's frame instead of drawing frames nobody sees at full CPU.
+    void paceFrame(Uint64 frameStart, double frequency) {
+        SDL_DisplayMode mode;
+        int hz =
+            SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+        double budget = 1.0 / static_cast<double>(hz);
+        double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / frequency;
+        if (spent < budget - 0.001) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000.0));
+    }
+
     // The frame's GL work is queued; reading one pixel waits until it is done.
     static void glFinishForStats() { (void)Graphics::readPixel(0, 0); }
 

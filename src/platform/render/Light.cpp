@@ -1,6 +1,7 @@
 #include "platform/render/Light.h"
 
 #include "platform/core/Registration.h"
+#include "platform/render/FieldCheck.h"
 #include "platform/render/Graphics.h"
 
 namespace tobbin {
@@ -25,6 +26,17 @@ Light* Light::sun() {
             best = l;
     }
     return best;
+}
+
+void Light::awake() {
+    if (intensity < 0.0f) {
+        reportBadField(*this, "intensity", str(intensity, " is below 0; the light is off (0)"));
+        intensity = 0.0f;
+    }
+    if (range < 0.0f) {
+        reportBadField(*this, "range", str(range, " is below 0; the light reaches nowhere (0)"));
+        range = 0.0f;
+    }
 }
 
 void Light::onEnable() {

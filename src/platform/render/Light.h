@@ -14,6 +14,7 @@ class Light : public Component {
     // The brightest enabled directional light, which draws the shadows; nullptr when none.
     static Light* sun();
 
+    void awake() override;
     void onEnable() override;
     void onDisable() override;
 

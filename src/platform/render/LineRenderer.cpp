@@ -4,6 +4,7 @@
 
 #include "platform/core/Registration.h"
 #include "platform/render/Camera.h"
+#include "platform/render/FieldCheck.h"
 
 namespace tobbin {
 
@@ -28,6 +29,15 @@ LineRenderer::LineRenderer() {
     m->blend = BlendMode::Transparent;
     materialSlot.shared = m;
     castShadows = false;
+}
+
+void LineRenderer::awake() {
+    for (auto [value, field] : {std::pair{&startWidth, "startWidth"}, std::pair{&endWidth, "endWidth"}}) {
+        if (*value < 0.0f) {
+            reportBadField(*this, field, str(*value, " is below 0; the line is drawn 0 wide there"));
+            *value = 0.0f;
+        }
+    }
 }
 
 void LineRenderer::setPositionCount(int count) {

@@ -19,6 +19,7 @@ class LineRenderer : public Renderer {
     vec3 getPosition(int index) const;
     void setWidth(float start, float end) { startWidth = start, endWidth = end; }
 
+    void awake() override;
     Bounds worldBounds() const override;
     const Mesh* meshForCamera(const Camera& camera, bool& worldSpace) override;
 

@@ -6,6 +6,7 @@
 #include "platform/core/Registration.h"
 #include "platform/core/Time.h"
 #include "platform/render/Camera.h"
+#include "platform/render/FieldCheck.h"
 
 namespace tobbin {
 
@@ -55,6 +56,19 @@ ParticleSystem::ParticleSystem() {
 }
 
 void ParticleSystem::awake() {
+    auto atLeast = [this](float& v, float least, const char* field) {
+        if (v < least) {
+            reportBadField(*this, field, str(v, " is below ", least, "; ", least, " is used"));
+            v = least;
+        }
+    };
+    atLeast(emissionRate, 0.0f, "emissionRate");
+    atLeast(startSize, 0.0f, "startSize");
+    atLeast(startLifetime, 0.0f, "startLifetime");
+    if (maxParticles < 0) {
+        reportBadField(*this, "maxParticles", str(maxParticles, " is below 0; none are emitted"));
+        maxParticles = 0;
+    }
     if (playOnAwake) play();
 }
 

@@ -170,6 +170,8 @@ TEST_F(RenderTest, BadDataIsReportedWithItsPlaceAndTheSceneStillLoads) {
     auto dir = std::filesystem::temp_directory_path() / ("tobbin-baddata-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "scenes");
     std::ofstream(dir / "scenes" / "Bad.json") << R"({"objects": [
+      {"name": "Lamp", "components": [{"type": "Light", "range": -3}]},
+      {"name": "Rope", "components": [{"type": "LineRenderer", "endWidth": -0.5}]},
       {"name": "Crate", "components": [{"type": "MeshFilter", "mesh": "Crate"},
                                        {"type": "MeshRenderer", "material": {"mainTexture": "Wood"}}]},
       {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
@@ -185,6 +187,8 @@ TEST_F(RenderTest, BadDataIsReportedWithItsPlaceAndTheSceneStillLoads) {
         "scenes/Bad.json: object 'Canvas/Title', component 'Text', field 'fontSize': -4 is not a font size",
         "object 'Canvas/Icon', component 'Image', field 'sprite': no texture 'NoSuchIcon'",
         "object 'Canvas/Icon', component 'RectTransform', field 'sizeDelta'",
+        "object 'Lamp', component 'Light', field 'range': -3 is below 0",
+        "object 'Rope', component 'LineRenderer', field 'endWidth': -0.5 is below 0",
     };
     for (const char* e : expected)
         EXPECT_TRUE(Log::contains(e)) << e;

@@ -104,6 +104,26 @@ TEST_F(ButtonHitTest, TwoFingersTappingTwoButtonsInOneFramePressBoth) {
     EXPECT_EQ(probe->hits, (std::vector<std::string>{"Front", "Back"}));
 }
 
+TEST_F(ButtonHitTest, AButtonShowsHoverAndPressAndGreysOutWhenNotInteractable) {
+    auto* back = Runtime::get().scene().findByPath("Canvas/Back")->getComponent<Button>();
+    auto* locked = Runtime::get().scene().findByPath("Canvas/Locked")->getComponent<Button>();
+    Graphic* g = back->target();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->drawColor(), back->normalColor);
+    EXPECT_EQ(locked->target()->drawColor(), locked->disabledColor);
+    Input::pointerMove(0, {200, 520});  // the mouse over it
+    Runtime::get().frame(1.0f / 60.0f);
+    EXPECT_EQ(g->drawColor(), back->highlightedColor);
+    Input::pointerDown(0, {200, 520});
+    Runtime::get().frame(1.0f / 60.0f);
+    EXPECT_EQ(g->drawColor(), back->pressedColor);
+    Input::pointerUp(0, {200, 520});
+    Input::pointerMove(0, {640, 300});
+    Runtime::get().frame(1.0f / 60.0f);
+    EXPECT_EQ(g->drawColor(), back->normalColor);
+    EXPECT_EQ(probe->hits, std::vector<std::string>{"Back"}) << "the mouse clicks like a finger";
+}
+
 TEST_F(ButtonHitTest, TheConsolePressTakesTheSamePathAsATap) {
     Console console;
     EXPECT_EQ(console.execute("press Canvas/Back"), "ok");

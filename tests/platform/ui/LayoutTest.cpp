@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Assets.h"
+#include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/input/Input.h"
 #include "platform/services/Platform.h"
@@ -81,6 +82,17 @@ TEST_F(LayoutTest, GameCodeMayPlaceElementsInScreenPixelsThroughTheTransform) {
     Runtime::get().frame(1.0f / 60.0f);
     float s = std::exp2(0.5f * std::log2(1600 / 1280.0f));
     EXPECT_NEAR(center(fire).x, 1600 - (1280 - 300) * s, 0.01f);
+}
+
+TEST_F(LayoutTest, EveryTestSceneLoadsAndRunsWithoutAnError) {
+    for (const std::string& name : Runtime::get().buildOrder()) {
+        Log::clear();
+        ASSERT_TRUE(Runtime::get().loadScene(name)) << name;
+        for (int i = 0; i < 3; ++i)
+            Runtime::get().frame(1.0f / 60.0f);
+        for (auto& line : Log::lines())
+            EXPECT_NE(line.level, LogLevel::Error) << name << ": " << line.text;
+    }
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ std::optional<RgbaImage> screenshot(const char* env, const char* scene, int fram
     // In the sanitizer build, the GL driver and D-Bus (loaded by SDL's video) keep a few blocks
     // to the end of the process; the leak check would blame the game for them.
     std::string command =
-        str(env, "ASAN_OPTIONS=\"detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}\" TOBBIN_ASSETS='",
+        str(env, "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" TOBBIN_ASSETS='",
             data.string(), "' ", haveDisplay ? "" : "xvfb-run -a ", "'", TOBBIN_BINARY, "' --scene ", scene,
             " --screenshot '", png.string(), "' --frames ", frames, " > '", log.string(), "' 2>&1");
     int rc = std::system(command.c_str());

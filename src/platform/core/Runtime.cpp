@@ -442,7 +442,9 @@ void Runtime::processSceneSwitch() {
 void Runtime::unloadCurrent() {
     std::vector<GameObject*> roots;
     for (auto& r : scene_->roots_) roots.push_back(r.get());
+    unloading_ = true;
     for (GameObject* r : roots) teardown(*r);
+    unloading_ = false;
     compactLists();
     destroyObjects_.clear();
     destroyComponents_.clear();

@@ -21,8 +21,10 @@ struct CommandError : std::runtime_error {
 };
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -71,7 +73,8 @@ float parseFloat(std::string_view s, const char* what) {
 }
 
 void runFrames(long frames) {
-    for (long i = 0; i < frames; ++i) Runtime::get().frame(Console::kFrame);
+    for (long i = 0; i < frames; ++i)
+        Runtime::get().frame(Console::kFrame);
 }
 
 // The component a path starts from: the live one of that type in the scene, else the class-wide
@@ -100,35 +103,58 @@ GameObject* objectOf(const Value& v) {
 // The members every object has when a path goes through an object reference.
 bool objectMember(GameObject& o, const std::string& name, Value& out) {
     Transform& t = o.transform();
-    if (name == "name") out = o.name();
-    else if (name == "tag") out = o.tag();
-    else if (name == "layer") out = o.layer();
-    else if (name == "active") out = o.activeInHierarchy();
-    else if (name == "activeSelf") out = o.activeSelf();
-    else if (name == "position") out = t.position();
-    else if (name == "eulerAngles") out = t.eulerAngles();
-    else if (name == "localPosition") out = t.localPosition();
-    else if (name == "localEulerAngles") out = t.localEulerAngles();
-    else if (name == "localScale") out = t.localScale();
-    else if (name == "childCount") out = static_cast<int>(o.childCount());
-    else if (name == "path") out = o.path();
-    else return false;
+    if (name == "name")
+        out = o.name();
+    else if (name == "tag")
+        out = o.tag();
+    else if (name == "layer")
+        out = o.layer();
+    else if (name == "active")
+        out = o.activeInHierarchy();
+    else if (name == "activeSelf")
+        out = o.activeSelf();
+    else if (name == "position")
+        out = t.position();
+    else if (name == "eulerAngles")
+        out = t.eulerAngles();
+    else if (name == "localPosition")
+        out = t.localPosition();
+    else if (name == "localEulerAngles")
+        out = t.localEulerAngles();
+    else if (name == "localScale")
+        out = t.localScale();
+    else if (name == "childCount")
+        out = static_cast<int>(o.childCount());
+    else if (name == "path")
+        out = o.path();
+    else
+        return false;
     return true;
 }
 
 bool setObjectMember(GameObject& o, const std::string& name, const Value& v) {
     Transform& t = o.transform();
     vec3 vec{};
-    if (name == "name") o.setName(v.toStr());
-    else if (name == "tag") o.setTag(v.toStr());
-    else if (name == "layer") o.setLayer(v.toInt());
-    else if (name == "activeSelf" || name == "active") o.setActive(v.toBool());
-    else if (name == "position") FieldCodec<vec3>::set(vec, v), t.setPosition(vec);
-    else if (name == "localPosition") FieldCodec<vec3>::set(vec, v), t.setLocalPosition(vec);
-    else if (name == "eulerAngles") FieldCodec<vec3>::set(vec, v), t.setEulerAngles(vec);
-    else if (name == "localEulerAngles") FieldCodec<vec3>::set(vec, v), t.setLocalEulerAngles(vec);
-    else if (name == "localScale") FieldCodec<vec3>::set(vec, v), t.setLocalScale(vec);
-    else return false;
+    if (name == "name")
+        o.setName(v.toStr());
+    else if (name == "tag")
+        o.setTag(v.toStr());
+    else if (name == "layer")
+        o.setLayer(v.toInt());
+    else if (name == "activeSelf" || name == "active")
+        o.setActive(v.toBool());
+    else if (name == "position")
+        FieldCodec<vec3>::set(vec, v), t.setPosition(vec);
+    else if (name == "localPosition")
+        FieldCodec<vec3>::set(vec, v), t.setLocalPosition(vec);
+    else if (name == "eulerAngles")
+        FieldCodec<vec3>::set(vec, v), t.setEulerAngles(vec);
+    else if (name == "localEulerAngles")
+        FieldCodec<vec3>::set(vec, v), t.setLocalEulerAngles(vec);
+    else if (name == "localScale")
+        FieldCodec<vec3>::set(vec, v), t.setLocalScale(vec);
+    else
+        return false;
     return true;
 }
 
@@ -171,7 +197,8 @@ Value member(const Value& at, const std::string& name) {
 
 Value resolve(const std::vector<std::string>& parts, size_t count) {
     Value at = rootOf(parts[0]);
-    for (size_t i = 1; i < count; ++i) at = member(at, parts[i]);
+    for (size_t i = 1; i < count; ++i)
+        at = member(at, parts[i]);
     return at;
 }
 
@@ -245,10 +272,18 @@ std::string cmdCall(std::string_view args) {
         }
         try {
             switch (op->arg) {
-                case ArgKind::Int: arg = parseInt(args, "an integer"); break;
-                case ArgKind::Float: arg = parseFloat(args, "a number"); break;
-                case ArgKind::Bool: arg = Value(std::string(args)).toBool(); break;
-                default: arg = std::string(args); break;
+                case ArgKind::Int:
+                    arg = parseInt(args, "an integer");
+                    break;
+                case ArgKind::Float:
+                    arg = parseFloat(args, "a number");
+                    break;
+                case ArgKind::Bool:
+                    arg = Value(std::string(args)).toBool();
+                    break;
+                default:
+                    arg = std::string(args);
+                    break;
             }
         } catch (const std::invalid_argument& e) {
             throw CommandError(e.what());
@@ -270,8 +305,10 @@ std::string cmdActive(std::string_view args) {
     GameObject* o = Runtime::get().scene().findByPath(args);
     if (!o) {
         auto parts = splitDots(args);
-        if (TypeInfo::find(parts[0])) o = objectOf(resolve(parts, parts.size()));
-        else throw CommandError("no object at '" + std::string(args) + "'");
+        if (TypeInfo::find(parts[0]))
+            o = objectOf(resolve(parts, parts.size()));
+        else
+            throw CommandError("no object at '" + std::string(args) + "'");
     }
     if (!o) return "false";
     return o->activeInHierarchy() ? "true" : "false";
@@ -316,7 +353,8 @@ std::string Console::execute(std::string_view line) {
             if (args.empty()) throw CommandError("load NAME");
             return rt.loadScene(args) ? "ok" : "error: " + lastError();
         }
-        if (cmd == "loadindex") return rt.loadScene(parseInt(args, "a build index")) ? "ok" : "error: " + lastError();
+        if (cmd == "loadindex")
+            return rt.loadScene(parseInt(args, "a build index")) ? "ok" : "error: " + lastError();
         if (cmd == "scene") return rt.scene().name();
         if (cmd == "step") {
             int n = parseInt(args, "a frame count");
@@ -337,7 +375,8 @@ std::string Console::execute(std::string_view line) {
         if (cmd == "press") return cmdPress(args);
         if (cmd == "find") {
             std::vector<std::string> paths;
-            for (GameObject* o : rt.scene().findAll(args)) paths.push_back(o->path());
+            for (GameObject* o : rt.scene().findAll(args))
+                paths.push_back(o->path());
             return joined(paths);
         }
         if (cmd == "store") return cmdStore(args);
@@ -359,8 +398,10 @@ std::string Console::execute(std::string_view line) {
         if (cmd == "key" || cmd == "button") {
             std::string_view dir = nextWord(args);
             if ((dir != "down" && dir != "up") || args.empty()) throw CommandError(cmd + " down|up NAME");
-            if (cmd == "key") Input::pressKey(args, dir == "down");
-            else Input::pressButton(args, dir == "down");
+            if (cmd == "key")
+                Input::pressKey(args, dir == "down");
+            else
+                Input::pressButton(args, dir == "down");
             return "ok";
         }
         if (cmd == "axis") {

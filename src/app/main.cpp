@@ -27,11 +27,12 @@ bool loadStartScene(const AppOptions& options) {
 namespace {
 
 void usage() {
-    std::cerr << "usage: tobbin [--headless] [--script FILE] [--scene NAME] [--screenshot FILE.png] [--frames N]\n"
-                 "  --headless    run without a window; commands come from standard input\n"
-                 "  --script      read console commands from FILE instead\n"
-                 "  --scene       start in this scene instead of the first of the build\n"
-                 "  --screenshot  render --frames frames in a window, write a PNG and quit\n";
+    std::cerr
+        << "usage: tobbin [--headless] [--script FILE] [--scene NAME] [--screenshot FILE.png] [--frames N]\n"
+           "  --headless    run without a window; commands come from standard input\n"
+           "  --script      read console commands from FILE instead\n"
+           "  --scene       start in this scene instead of the first of the build\n"
+           "  --screenshot  render --frames frames in a window, write a PNG and quit\n";
 }
 
 bool hasDisplay() {
@@ -72,12 +73,18 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
-        if (arg == "--headless") options.headless = true;
-        else if (arg == "--script") options.script = value(), options.headless = true;
-        else if (arg == "--scene") options.scene = value();
-        else if (arg == "--screenshot") options.screenshot = value();
-        else if (arg == "--frames") options.frames = std::atoi(value().c_str());
-        else if (arg == "--help" || arg == "-h") return usage(), 0;
+        if (arg == "--headless")
+            options.headless = true;
+        else if (arg == "--script")
+            options.script = value(), options.headless = true;
+        else if (arg == "--scene")
+            options.scene = value();
+        else if (arg == "--screenshot")
+            options.screenshot = value();
+        else if (arg == "--frames")
+            options.frames = std::atoi(value().c_str());
+        else if (arg == "--help" || arg == "-h")
+            return usage(), 0;
         else {
             std::cerr << "tobbin: unknown option " << arg << "\n";
             usage();
@@ -88,7 +95,8 @@ int main(int argc, char** argv) {
 
     if (!options.headless) {
         if (!hasDisplay()) {
-            std::cerr << "tobbin: no display here; running the headless console (type commands, `quit` to leave)\n";
+            std::cerr
+                << "tobbin: no display here; running the headless console (type commands, `quit` to leave)\n";
         } else if (auto code = runWindow(options)) {
             return *code;
         } else {

@@ -43,7 +43,9 @@ std::filesystem::path Assets::root() {
 #endif
 }
 
-void Assets::setRoot(std::optional<std::filesystem::path> root) { state().override = std::move(root); }
+void Assets::setRoot(std::optional<std::filesystem::path> root) {
+    state().override = std::move(root);
+}
 
 bool Assets::isSafeName(std::string_view name) {
     if (name.empty() || name.front() == '.' || name.size() > 200) return false;
@@ -77,7 +79,8 @@ std::vector<std::string> Assets::buildOrder() {
     try {
         auto j = nlohmann::json::parse(in);
         std::vector<std::string> out;
-        for (auto& s : j.at("scenes")) out.push_back(s.get<std::string>());
+        for (auto& s : j.at("scenes"))
+            out.push_back(s.get<std::string>());
         return out;
     } catch (const std::exception& e) {
         Log::error(str(path.string(), ": the build order cannot be read: ", e.what()));

@@ -79,15 +79,21 @@ public:
     template <class T>
     static constexpr uint32_t hookMask() {
         uint32_t mask = 0;
-        if constexpr (!std::is_same_v<decltype(&T::fixedUpdate), void (Component::*)()>) mask |= kHookFixedUpdate;
+        if constexpr (!std::is_same_v<decltype(&T::fixedUpdate), void (Component::*)()>)
+            mask |= kHookFixedUpdate;
         if constexpr (!std::is_same_v<decltype(&T::update), void (Component::*)()>) mask |= kHookUpdate;
-        if constexpr (!std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>) mask |= kHookLateUpdate;
+        if constexpr (!std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>)
+            mask |= kHookLateUpdate;
         if constexpr (!std::is_same_v<decltype(&T::onGui), void (Component::*)()>) mask |= kHookGui;
         return mask;
     }
 
 private:
     friend class GameObject;
+    // Started, and onEnable ran without onDisable since: the frame's per-hook lists check only
+    // this, without reaching into the object.
+    bool runnable() const { return enabledCalled_ & started_ & !destroyed_; }
+
     friend class Runtime;
     friend class SceneLoader;
 

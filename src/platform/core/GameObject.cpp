@@ -15,7 +15,8 @@ GameObject::~GameObject() {
     markDead();
     children_.clear();
     // A class-wide instance may outlive its object; it must see it is no longer attached.
-    for (auto& c : components_) c->gameObject_ = nullptr;
+    for (auto& c : components_)
+        c->gameObject_ = nullptr;
 }
 
 void GameObject::setLayer(int layer) {
@@ -38,7 +39,8 @@ void GameObject::setActive(bool active) {
 
 void GameObject::refreshActiveInHierarchy(bool parentActive) {
     activeInHierarchy_ = parentActive && activeSelf_;
-    for (auto& c : children_) c->refreshActiveInHierarchy(activeInHierarchy_);
+    for (auto& c : children_)
+        c->refreshActiveInHierarchy(activeInHierarchy_);
 }
 
 GameObject* GameObject::find(std::string_view relativePath) const {
@@ -68,7 +70,8 @@ GameObject* GameObject::findInChildren(std::string_view name, bool includeInacti
 
 std::string GameObject::path() const {
     std::string out = name_;
-    for (const GameObject* p = parent_; p; p = p->parent_) out = p->name_ + "/" + out;
+    for (const GameObject* p = parent_; p; p = p->parent_)
+        out = p->name_ + "/" + out;
     return out;
 }
 
@@ -115,10 +118,13 @@ void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
 
 void GameObject::setSceneRecursive(Scene* scene) {
     scene_ = scene;
-    for (auto& c : children_) c->setSceneRecursive(scene);
+    for (auto& c : children_)
+        c->setSceneRecursive(scene);
 }
 
-bool GameObject::isComponentDestroyed(const Component& c) { return c.destroyed_; }
+bool GameObject::isComponentDestroyed(const Component& c) {
+    return c.destroyed_;
+}
 
 Component* GameObject::getComponent(const TypeInfo& type) const {
     for (auto& c : components_) {

@@ -39,7 +39,9 @@ public:
     GameObject* parent() const { return parent_; }
     const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
     size_t childCount() const { return children_.size(); }
-    GameObject* child(size_t index) const { return index < children_.size() ? children_[index].get() : nullptr; }
+    GameObject* child(size_t index) const {
+        return index < children_.size() ? children_[index].get() : nullptr;
+    }
     // A descendant by a path of names relative to this object ("Body/Head").
     GameObject* find(std::string_view relativePath) const;
     GameObject* findInChildren(std::string_view name, bool includeInactive = true) const;
@@ -112,8 +114,10 @@ private:
     template <class T>
     void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy_) return;
-        for (auto* t : getComponents<T>()) out.push_back(t);
-        for (auto& c : children_) c->collectInChildren<T>(out, includeInactive);
+        for (auto* t : getComponents<T>())
+            out.push_back(t);
+        for (auto& c : children_)
+            c->collectInChildren<T>(out, includeInactive);
     }
     // Attaches a built component to this object (no lifecycle calls).
     Component& attach(std::shared_ptr<Component> component);

@@ -50,8 +50,7 @@ public:
     Ref(T* target) : target_(target), life_(target ? target->lifeToken() : nullptr) {}
     Ref(T& target) : Ref(&target) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : Ref(other.tryGet()) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : Ref(other.tryGet()) {}
 
     T& get() const {
         if (!target_ || !life_->alive) throwMissingReference(target_ != nullptr, typeid(T).name());

@@ -20,10 +20,14 @@ LogState& state() {
 
 std::string_view Log::levelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Debug: return "debug";
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Debug:
+            return "debug";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "info";
 }
@@ -37,7 +41,9 @@ void Log::write(LogLevel level, std::string_view message) {
     }
 }
 
-const std::vector<Log::Line>& Log::lines() { return state().lines; }
+const std::vector<Log::Line>& Log::lines() {
+    return state().lines;
+}
 
 std::vector<std::string> Log::takeNew() {
     auto& s = state();
@@ -61,6 +67,8 @@ void Log::clear() {
     state().taken = 0;
 }
 
-void Log::setEchoLevel(LogLevel level) { state().echo = level; }
+void Log::setEchoLevel(LogLevel level) {
+    state().echo = level;
+}
 
 }  // namespace tobbin

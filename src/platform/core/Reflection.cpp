@@ -19,7 +19,9 @@ std::string LoadContext::where() const {
     return out;
 }
 
-void LoadContext::fail(std::string_view problem) const { throw SceneError(where() + ": " + std::string(problem)); }
+void LoadContext::fail(std::string_view problem) const {
+    throw SceneError(where() + ": " + std::string(problem));
+}
 
 void LoadContext::later(std::function<void(LoadContext&)> fn) {
     deferred_.push_back({objectPath, component, field, std::move(fn)});
@@ -45,11 +47,16 @@ void LoadContext::runDeferred() {
 
 std::string_view argKindName(ArgKind kind) {
     switch (kind) {
-        case ArgKind::None: return "none";
-        case ArgKind::Int: return "int";
-        case ArgKind::Float: return "float";
-        case ArgKind::Bool: return "bool";
-        case ArgKind::String: return "string";
+        case ArgKind::None:
+            return "none";
+        case ArgKind::Int:
+            return "int";
+        case ArgKind::Float:
+            return "float";
+        case ArgKind::Bool:
+            return "bool";
+        case ArgKind::String:
+            return "string";
     }
     return "none";
 }
@@ -76,7 +83,8 @@ void buildAll() {
     auto& r = registry();
     if (r.complete) return;
     r.complete = true;
-    for (size_t i = 0; i < r.pending.size(); ++i) detail::buildType(r.pending[i].type);
+    for (size_t i = 0; i < r.pending.size(); ++i)
+        detail::buildType(r.pending[i].type);
 }
 
 }  // namespace
@@ -110,15 +118,23 @@ TypeInfo& buildType(std::type_index type) {
 
 std::string jsonKind(const Json& j) {
     switch (j.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return "a boolean";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "a boolean";
         case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: return "an integer";
-        case Json::value_t::number_float: return "a number";
-        case Json::value_t::string: return "a string";
-        case Json::value_t::array: return "a list";
-        case Json::value_t::object: return "an object";
-        default: return "something else";
+        case Json::value_t::number_unsigned:
+            return "an integer";
+        case Json::value_t::number_float:
+            return "a number";
+        case Json::value_t::string:
+            return "a string";
+        case Json::value_t::array:
+            return "a list";
+        case Json::value_t::object:
+            return "an object";
+        default:
+            return "something else";
     }
 }
 
@@ -141,7 +157,8 @@ const TypeInfo* TypeInfo::find(std::type_index type) {
 std::vector<const TypeInfo*> TypeInfo::all() {
     buildAll();
     std::vector<const TypeInfo*> out;
-    for (auto& [name, info] : registry().byName) out.push_back(info);
+    for (auto& [name, info] : registry().byName)
+        out.push_back(info);
     return out;
 }
 
@@ -180,7 +197,9 @@ const int* EnumInfo::valueOf(std::string_view name) const {
     return nullptr;
 }
 
-void registerEnum(std::type_index type, EnumInfo info) { registry().enums[type] = std::move(info); }
+void registerEnum(std::type_index type, EnumInfo info) {
+    registry().enums[type] = std::move(info);
+}
 
 const EnumInfo* findEnum(std::type_index type) {
     auto& e = registry().enums;
@@ -202,7 +221,8 @@ void finishComponentType(TypeInfo& info) {
     info.fields.insert(info.fields.begin(), std::move(f));
 }
 
-void loadFields(void* self, const TypeInfo& type, const Json& fields, LoadContext& ctx, std::string_view skipKey) {
+void loadFields(void* self, const TypeInfo& type, const Json& fields, LoadContext& ctx,
+                std::string_view skipKey) {
     std::string outer = ctx.field;
     for (auto it = fields.begin(); it != fields.end(); ++it) {
         if (!skipKey.empty() && it.key() == skipKey) continue;
@@ -232,7 +252,8 @@ float number(const Json& j, LoadContext& ctx) {
 template <int N>
 void floats(float* out, const Json& j, LoadContext& ctx) {
     if (!j.is_array() || j.size() != N) ctx.fail("expected a list of " + std::to_string(N) + " numbers");
-    for (int i = 0; i < N; ++i) out[i] = number(j[i], ctx);
+    for (int i = 0; i < N; ++i)
+        out[i] = number(j[i], ctx);
 }
 // From another value of the same kind, or from the console: "(1, 2, 3)", "1 2 3" or "1,2,3".
 template <class V>
@@ -248,7 +269,8 @@ void vectorFromValue(V& out, const Value& v) {
     std::istringstream in(s);
     V parsed{};
     for (int i = 0; i < V::length(); ++i) {
-        if (!(in >> parsed[i])) throw std::invalid_argument("expected " + std::to_string(V::length()) + " numbers");
+        if (!(in >> parsed[i]))
+            throw std::invalid_argument("expected " + std::to_string(V::length()) + " numbers");
     }
     std::string rest;
     if (in >> rest) throw std::invalid_argument("expected " + std::to_string(V::length()) + " numbers");
@@ -266,17 +288,31 @@ void FieldCodec<int>::load(int& f, const Json& j, LoadContext& ctx) {
     if (v < INT32_MIN || v > INT32_MAX) ctx.fail("the integer is out of range");
     f = static_cast<int>(v);
 }
-void FieldCodec<float>::load(float& f, const Json& j, LoadContext& ctx) { f = number(j, ctx); }
+void FieldCodec<float>::load(float& f, const Json& j, LoadContext& ctx) {
+    f = number(j, ctx);
+}
 void FieldCodec<std::string>::load(std::string& f, const Json& j, LoadContext& ctx) {
     if (!j.is_string()) ctx.fail("expected a string, got " + detail::jsonKind(j));
     f = j.get<std::string>();
 }
-void FieldCodec<vec2>::set(vec2& f, const Value& v) { vectorFromValue(f, v); }
-void FieldCodec<vec2>::load(vec2& f, const Json& j, LoadContext& ctx) { floats<2>(&f.x, j, ctx); }
-void FieldCodec<vec3>::set(vec3& f, const Value& v) { vectorFromValue(f, v); }
-void FieldCodec<vec3>::load(vec3& f, const Json& j, LoadContext& ctx) { floats<3>(&f.x, j, ctx); }
-void FieldCodec<vec4>::set(vec4& f, const Value& v) { vectorFromValue(f, v); }
-void FieldCodec<vec4>::load(vec4& f, const Json& j, LoadContext& ctx) { floats<4>(&f.x, j, ctx); }
+void FieldCodec<vec2>::set(vec2& f, const Value& v) {
+    vectorFromValue(f, v);
+}
+void FieldCodec<vec2>::load(vec2& f, const Json& j, LoadContext& ctx) {
+    floats<2>(&f.x, j, ctx);
+}
+void FieldCodec<vec3>::set(vec3& f, const Value& v) {
+    vectorFromValue(f, v);
+}
+void FieldCodec<vec3>::load(vec3& f, const Json& j, LoadContext& ctx) {
+    floats<3>(&f.x, j, ctx);
+}
+void FieldCodec<vec4>::set(vec4& f, const Value& v) {
+    vectorFromValue(f, v);
+}
+void FieldCodec<vec4>::load(vec4& f, const Json& j, LoadContext& ctx) {
+    floats<4>(&f.x, j, ctx);
+}
 void FieldCodec<quat>::set(quat& f, const Value& v) {
     vec3 e{};
     vectorFromValue(e, v);

@@ -15,6 +15,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/core/ComponentPool.h"
 #include "platform/core/Value.h"
 
 namespace tobbin {
@@ -216,7 +217,7 @@ struct FieldCodec<quat> {
 };
 
 template <class T>
-    requires std::is_enum_v<T>
+requires std::is_enum_v<T>
 struct FieldCodec<T> {
     static std::string kind() { return "enumeration"; }
     static const EnumInfo& info() {
@@ -259,14 +260,16 @@ struct FieldCodec<std::vector<T>> {
     static Value get(std::vector<T>& v) {
         ValueList out;
         out.reserve(v.size());
-        for (auto& item : v) out.push_back(FieldCodec<T>::get(item));
+        for (auto& item : v)
+            out.push_back(FieldCodec<T>::get(item));
         return out;
     }
     static void set(std::vector<T>& f, const Value& v) {
         if (!v.is<std::shared_ptr<ValueList>>()) throw std::invalid_argument("expected a list");
         const auto& list = *v.as<std::shared_ptr<ValueList>>();
         std::vector<T> out(list.size());
-        for (size_t i = 0; i < list.size(); ++i) FieldCodec<T>::set(out[i], list[i]);
+        for (size_t i = 0; i < list.size(); ++i)
+            FieldCodec<T>::set(out[i], list[i]);
         f = std::move(out);
     }
     static void load(std::vector<T>& f, const Json& j, LoadContext& ctx) {
@@ -290,20 +293,30 @@ namespace detail {
 template <class A>
 ArgKind argKindOf() {
     using D = std::remove_cvref_t<A>;
-    if constexpr (std::is_same_v<D, int>) return ArgKind::Int;
-    else if constexpr (std::is_same_v<D, float>) return ArgKind::Float;
-    else if constexpr (std::is_same_v<D, bool>) return ArgKind::Bool;
-    else if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view>) return ArgKind::String;
-    else static_assert(sizeof(A) == 0, "operations take no argument or one int, float, bool or string");
+    if constexpr (std::is_same_v<D, int>)
+        return ArgKind::Int;
+    else if constexpr (std::is_same_v<D, float>)
+        return ArgKind::Float;
+    else if constexpr (std::is_same_v<D, bool>)
+        return ArgKind::Bool;
+    else if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view>)
+        return ArgKind::String;
+    else
+        static_assert(sizeof(A) == 0, "operations take no argument or one int, float, bool or string");
 }
 template <class A>
 std::remove_cvref_t<A> argFrom(const Value& v) {
     using D = std::remove_cvref_t<A>;
-    if constexpr (std::is_same_v<D, int>) return v.toInt();
-    else if constexpr (std::is_same_v<D, float>) return v.toFloat();
-    else if constexpr (std::is_same_v<D, bool>) return v.toBool();
-    else if constexpr (std::is_same_v<D, std::string>) return v.toStr();
-    else return std::string_view(v.toStr());
+    if constexpr (std::is_same_v<D, int>)
+        return v.toInt();
+    else if constexpr (std::is_same_v<D, float>)
+        return v.toFloat();
+    else if constexpr (std::is_same_v<D, bool>)
+        return v.toBool();
+    else if constexpr (std::is_same_v<D, std::string>)
+        return v.toStr();
+    else
+        return std::string_view(v.toStr());
 }
 template <class R>
 Value resultOf(R&& r) {
@@ -335,7 +348,7 @@ public:
     }
 
     template <class F>
-    TypeBuilder& field(std::string name, F T::* member) {
+    TypeBuilder& field(std::string name, F T::*member) {
         FieldInfo f;
         f.name = std::move(name);
         f.kind = FieldCodec<F>::kind();
@@ -445,20 +458,21 @@ void finishComponentType(TypeInfo& info);  // adds what every component has (the
 template <class T>
 struct Registrar {
     Registrar(const char* name, void (*fn)(TypeBuilder<T>&)) {
-        detail::addPendingType({name, typeid(T), [fn, name](TypeInfo& info) {
-                                    info.name = name;
-                                    info.type = typeid(T);
-                                    info.isComponent = std::is_base_of_v<Component, T>;
-                                    if constexpr (std::is_base_of_v<Component, T>) {
-                                        if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
-                                            info.create = [] { return std::shared_ptr<Component>(std::make_shared<T>()); };
-                                        }
-                                        info.hooks |= T::template hookMask<T>();
-                                        finishComponentType(info);
-                                    }
-                                    TypeBuilder<T> builder(info);
-                                    fn(builder);
-                                }});
+        detail::addPendingType(
+            {name, typeid(T), [fn, name](TypeInfo& info) {
+                 info.name = name;
+                 info.type = typeid(T);
+                 info.isComponent = std::is_base_of_v<Component, T>;
+                 if constexpr (std::is_base_of_v<Component, T>) {
+                     if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
+                         info.create = [] { return std::shared_ptr<Component>(makePooled<T>()); };
+                     }
+                     info.hooks |= T::template hookMask<T>();
+                     finishComponentType(info);
+                 }
+                 TypeBuilder<T> builder(info);
+                 fn(builder);
+             }});
     }
 };
 
@@ -466,15 +480,15 @@ struct Registrar {
 
 // Registers a component or record class. Follow it with the registration body:
 //   TOBBIN_REGISTER(GameManager) { t.field("tobbin", &GameManager::tobbin); t.op(...); }
-#define TOBBIN_REGISTER(Type)                                                                    \
-    static void tobbinRegister_##Type(::tobbin::TypeBuilder<Type>& t);                           \
-    [[maybe_unused]] static const ::tobbin::Registrar<Type> tobbinRegistrar_##Type(#Type,        \
+#define TOBBIN_REGISTER(Type)                                                                               \
+    static void tobbinRegister_##Type(::tobbin::TypeBuilder<Type>& t);                                      \
+    [[maybe_unused]] static const ::tobbin::Registrar<Type> tobbinRegistrar_##Type(#Type,                   \
                                                                                    &tobbinRegister_##Type); \
     static void tobbinRegister_##Type([[maybe_unused]] ::tobbin::TypeBuilder<Type>& t)
 
 // Registers the names of an enumeration: TOBBIN_REGISTER_ENUM(VehicleStatus, {{"EmptyOff", 0}, ...});
-#define TOBBIN_REGISTER_ENUM(Type, ...)                                                          \
-    [[maybe_unused]] static const bool tobbinEnum_##Type = [] {                                  \
-        ::tobbin::registerEnum(typeid(Type), ::tobbin::EnumInfo{__VA_ARGS__});                   \
-        return true;                                                                             \
+#define TOBBIN_REGISTER_ENUM(Type, ...)                                        \
+    [[maybe_unused]] static const bool tobbinEnum_##Type = [] {                \
+        ::tobbin::registerEnum(typeid(Type), ::tobbin::EnumInfo{__VA_ARGS__}); \
+        return true;                                                           \
     }()

@@ -48,12 +48,12 @@ void Runtime::frame(float dt) {
     runStarts();
     for (size_t i = 0; i < updates_.size(); ++i) {
         Component* c = updates_[i];
-        if (c->started_ && c->isActiveAndEnabled()) callSafely(*c, "update", [c] { c->update(); });
+        if (c->runnable()) callSafely(*c, "update", [c] { c->update(); });
     }
     scheduler_.step();
     for (size_t i = 0; i < lateUpdates_.size(); ++i) {
         Component* c = lateUpdates_[i];
-        if (c->started_ && c->isActiveAndEnabled()) callSafely(*c, "lateUpdate", [c] { c->lateUpdate(); });
+        if (c->runnable()) callSafely(*c, "lateUpdate", [c] { c->lateUpdate(); });
     }
     processDestroyed();
     advanceAsyncLoads();
@@ -61,7 +61,7 @@ void Runtime::frame(float dt) {
     runHooks(Stage::Render);
     for (size_t i = 0; i < guis_.size(); ++i) {
         Component* c = guis_[i];
-        if (c->started_ && c->isActiveAndEnabled()) callSafely(*c, "onGui", [c] { c->onGui(); });
+        if (c->runnable()) callSafely(*c, "onGui", [c] { c->onGui(); });
     }
     runHooks(Stage::Overlay);
     inFrame_ = false;
@@ -76,7 +76,7 @@ void Runtime::fixedSteps() {
         t.inFixedStep = true;
         for (size_t i = 0; i < fixedUpdates_.size(); ++i) {
             Component* c = fixedUpdates_[i];
-            if (c->started_ && c->isActiveAndEnabled()) callSafely(*c, "fixedUpdate", [c] { c->fixedUpdate(); });
+            if (c->runnable()) callSafely(*c, "fixedUpdate", [c] { c->fixedUpdate(); });
         }
         runHooks(Stage::FixedStep);
         t.inFixedStep = false;
@@ -148,7 +148,8 @@ namespace {
 void preOrder(GameObject& o, bool activeOnly, const std::function<void(GameObject&)>& fn) {
     if (activeOnly && !o.activeInHierarchy()) return;
     fn(o);
-    for (size_t i = 0; i < o.childCount(); ++i) preOrder(*o.child(i), activeOnly, fn);
+    for (size_t i = 0; i < o.childCount(); ++i)
+        preOrder(*o.child(i), activeOnly, fn);
 }
 }  // namespace
 
@@ -260,7 +261,8 @@ GameObject* Runtime::instantiate(std::string_view templateName, const vec3& posi
 void Runtime::destroy(GameObject& object, float delay) {
     if (delay > 0.0f) {
         GameObject* target = &object;
-        scheduler_.callLater(delay, [this, target] { destroy(*target); }, object.lifeToken());
+        scheduler_.callLater(
+            delay, [this, target] { destroy(*target); }, object.lifeToken());
         return;
     }
     if (object.destroyRequested_) return;
@@ -271,7 +273,8 @@ void Runtime::destroy(GameObject& object, float delay) {
 void Runtime::destroy(Component& component, float delay) {
     if (delay > 0.0f) {
         Component* target = &component;
-        scheduler_.callLater(delay, [this, target] { destroy(*target); }, component.lifeToken());
+        scheduler_.callLater(
+            delay, [this, target] { destroy(*target); }, component.lifeToken());
         return;
     }
     if (component.destroyed_) return;
@@ -296,7 +299,8 @@ void Runtime::teardown(Component& c) {
 void Runtime::teardown(GameObject& object) {
     preOrder(object, false, [&](GameObject& o) {
         o.destroyRequested_ = true;
-        for (size_t i = 0; i < o.components_.size(); ++i) teardown(*o.components_[i]);
+        for (size_t i = 0; i < o.components_.size(); ++i)
+            teardown(*o.components_[i]);
     });
     preOrder(object, false, [](GameObject& o) { o.markDead(); });
 }
@@ -316,7 +320,8 @@ void Runtime::processDestroyed() {
         for (GameObject* o : objects) {
             // A child of an object already gone went with it.
             bool covered = false;
-            for (GameObject* r : removed) covered = covered || r == o || o->isDescendantOf(*r);
+            for (GameObject* r : removed)
+                covered = covered || r == o || o->isDescendantOf(*r);
             if (covered || !o->alive()) continue;
             teardown(*o);
             removed.push_back(o);
@@ -353,7 +358,9 @@ void Runtime::compactLists() {
 
 // ---- Scenes ----
 
-std::vector<std::string> Runtime::buildOrder() const { return Assets::buildOrder(); }
+std::vector<std::string> Runtime::buildOrder() const {
+    return Assets::buildOrder();
+}
 
 std::unique_ptr<Scene> Runtime::buildScene(std::string_view name, int index) {
     if (!Assets::isSafeName(name)) {
@@ -441,9 +448,11 @@ void Runtime::processSceneSwitch() {
 
 void Runtime::unloadCurrent() {
     std::vector<GameObject*> roots;
-    for (auto& r : scene_->roots_) roots.push_back(r.get());
+    for (auto& r : scene_->roots_)
+        roots.push_back(r.get());
     unloading_ = true;
-    for (GameObject* r : roots) teardown(*r);
+    for (GameObject* r : roots)
+        teardown(*r);
     unloading_ = false;
     compactLists();
     destroyObjects_.clear();
@@ -482,7 +491,9 @@ void Runtime::install(std::unique_ptr<Scene> scene) {
     runHooks(Stage::SceneLoaded);
 }
 
-void Runtime::setScene(std::unique_ptr<Scene> scene) { install(std::move(scene)); }
+void Runtime::setScene(std::unique_ptr<Scene> scene) {
+    install(std::move(scene));
+}
 
 void Runtime::reset() {
     unloadCurrent();

@@ -22,12 +22,14 @@ namespace {
 void visit(GameObject& o, const std::function<void(GameObject&)>& fn) {
     fn(o);
     // Indexing, not iterators: fn may add children.
-    for (size_t i = 0; i < o.childCount(); ++i) visit(*o.child(i), fn);
+    for (size_t i = 0; i < o.childCount(); ++i)
+        visit(*o.child(i), fn);
 }
 }  // namespace
 
 void Scene::forEachObject(const std::function<void(GameObject&)>& fn) const {
-    for (size_t i = 0; i < roots_.size(); ++i) visit(*roots_[i], fn);
+    for (size_t i = 0; i < roots_.size(); ++i)
+        visit(*roots_[i], fn);
 }
 
 size_t Scene::objectCount() const {
@@ -39,7 +41,8 @@ size_t Scene::objectCount() const {
 GameObject* Scene::find(std::string_view name, bool includeInactive) const {
     GameObject* found = nullptr;
     forEachObject([&](GameObject& o) {
-        if (!found && o.name() == name && !o.isDestroyed() && (includeInactive || o.activeInHierarchy())) found = &o;
+        if (!found && o.name() == name && !o.isDestroyed() && (includeInactive || o.activeInHierarchy()))
+            found = &o;
     });
     return found;
 }
@@ -58,7 +61,8 @@ GameObject* Scene::findByPath(std::string_view path) const {
     for (auto& root : roots_) {
         if (root->name() != parts[0]) continue;
         GameObject* at = root.get();
-        for (size_t i = 1; at && i < parts.size(); ++i) at = at->find(parts[i]);
+        for (size_t i = 1; at && i < parts.size(); ++i)
+            at = at->find(parts[i]);
         if (at) return at;
     }
     return nullptr;

@@ -14,7 +14,8 @@ namespace tobbin {
 
 class Scene {
 public:
-    explicit Scene(std::string name = "", int buildIndex = -1) : name_(std::move(name)), buildIndex_(buildIndex) {}
+    explicit Scene(std::string name = "", int buildIndex = -1)
+        : name_(std::move(name)), buildIndex_(buildIndex) {}
     ~Scene();
 
     const std::string& name() const { return name_; }
@@ -42,7 +43,8 @@ public:
         std::vector<T*> out;
         forEachObject([&](GameObject& o) {
             if (!includeInactive && !o.activeInHierarchy()) return;
-            for (T* t : o.getComponents<T>()) out.push_back(t);
+            for (T* t : o.getComponents<T>())
+                out.push_back(t);
         });
         return out;
     }

@@ -35,8 +35,8 @@ const Json& templateJson(std::string_view name) {
     return cache.emplace(std::string(name), std::move(j)).first->second;
 }
 
-const std::set<std::string, std::less<>> kObjectKeys = {"name",  "tag",        "layer",    "active",  "position",
-                                                        "rotation", "scale", "components", "children", "template"};
+const std::set<std::string, std::less<>> kObjectKeys = {
+    "name", "tag", "layer", "active", "position", "rotation", "scale", "components", "children", "template"};
 
 }  // namespace
 
@@ -58,7 +58,8 @@ struct SceneLoader::Build {
         for (GameObject* root : roots) {
             if (root->name() != parts[0]) continue;
             GameObject* at = root;
-            for (size_t i = 1; at && i < parts.size(); ++i) at = at->find(parts[i]);
+            for (size_t i = 1; at && i < parts.size(); ++i)
+                at = at->find(parts[i]);
             if (at) return at;
         }
         return nullptr;
@@ -116,7 +117,8 @@ struct SceneLoader::Build {
             ctx.component = typeName;
             const TypeInfo* type = TypeInfo::find(typeName);
             if (!type) ctx.fail("unknown component type '" + typeName + "'");
-            if (!type->isComponent || !type->create) ctx.fail("'" + typeName + "' cannot be placed on an object");
+            if (!type->isComponent || !type->create)
+                ctx.fail("'" + typeName + "' cannot be placed on an object");
             Component* target = mergeIntoExisting ? o.getComponent(*type) : nullptr;
             if (!target) {
                 auto c = type->create();
@@ -140,7 +142,8 @@ struct SceneLoader::Build {
             ctx.objectPath = parentPath.empty() ? name : parentPath + "/" + name;
             if (!j["template"].is_string()) fieldError("template", "expected a template name");
             std::string templateName = j["template"].get<std::string>();
-            if (depth >= kMaxTemplateDepth) fieldError("template", "templates nest too deeply (one contains itself?)");
+            if (depth >= kMaxTemplateDepth)
+                fieldError("template", "templates nest too deeply (one contains itself?)");
             try {
                 o = buildTemplateAt(templateName, depth + 1);
             } catch (const SceneError& e) {
@@ -186,7 +189,8 @@ struct SceneLoader::Build {
     }
 };
 
-std::unique_ptr<Scene> SceneLoader::loadScene(const std::filesystem::path& file, std::string name, int buildIndex) {
+std::unique_ptr<Scene> SceneLoader::loadScene(const std::filesystem::path& file, std::string name,
+                                              int buildIndex) {
     Json j = readJson(file);
     Build b(file.string(), 0);
     if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array()) {
@@ -220,6 +224,8 @@ bool SceneLoader::templateExists(std::string_view templateName) {
     return Assets::isSafeName(templateName) && std::filesystem::exists(Assets::templatePath(templateName));
 }
 
-void SceneLoader::clearCache() { templateCache().clear(); }
+void SceneLoader::clearCache() {
+    templateCache().clear();
+}
 
 }  // namespace tobbin

@@ -16,7 +16,8 @@ namespace tobbin {
 class SceneLoader {
 public:
     // Throws SceneError naming the file, the object path and the field.
-    static std::unique_ptr<Scene> loadScene(const std::filesystem::path& file, std::string name, int buildIndex);
+    static std::unique_ptr<Scene> loadScene(const std::filesystem::path& file, std::string name,
+                                            int buildIndex);
     static std::unique_ptr<GameObject> buildTemplate(std::string_view templateName);
     static bool templateExists(std::string_view templateName);
     static void clearCache();

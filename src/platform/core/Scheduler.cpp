@@ -95,8 +95,12 @@ void Scheduler::step() {
         if (Time::frameCount() < r->earliestFrame) continue;
         bool ready = true;
         switch (r->wait) {
-            case SequenceRun::Wait::Seconds: ready = Time::time() >= r->wakeTime; break;
-            case SequenceRun::Wait::RealSeconds: ready = Time::unscaledTime() >= r->wakeTime; break;
+            case SequenceRun::Wait::Seconds:
+                ready = Time::time() >= r->wakeTime;
+                break;
+            case SequenceRun::Wait::RealSeconds:
+                ready = Time::unscaledTime() >= r->wakeTime;
+                break;
             case SequenceRun::Wait::Until:
                 try {
                     ready = r->until();
@@ -106,7 +110,8 @@ void Scheduler::step() {
                     ready = false;
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
         if (ready) resume(*r);
     }
@@ -172,6 +177,10 @@ void Scheduler::stopAll(const Component& owner) {
             r->root = {};
         }
     }
+}
+
+size_t Scheduler::runningSequences() const {
+    return std::count_if(runs_.begin(), runs_.end(), [](auto& r) { return !r->finished && !r->cancelled; });
 }
 
 void Scheduler::sweepRuns() {

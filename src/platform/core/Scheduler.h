@@ -27,7 +27,7 @@ public:
     uint64_t start(Component& owner, Sequence sequence);
     void stop(uint64_t id);
     void stopAll(const Component& owner);
-    size_t runningSequences() const { return runs_.size(); }
+    size_t runningSequences() const;
 
     // The frame's timing step: makes the calls that are due and resumes the sequences whose wait is over.
     void step();
@@ -54,7 +54,7 @@ private:
     void sweepRuns();
 
     std::vector<std::unique_ptr<Call>> calls_;  // a heap on (due, order)
-    Call* current_ = nullptr;                  // the call being made, so it can cancel itself
+    Call* current_ = nullptr;                   // the call being made, so it can cancel itself
     uint64_t nextOrder_ = 0;
     std::vector<std::unique_ptr<SequenceRun>> runs_;
     uint64_t nextRunId_ = 1;

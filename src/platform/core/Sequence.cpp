@@ -29,18 +29,31 @@ void detail::WaitAwaiter::await_suspend(Sequence::Handle h) {
     run->wait = kind;
     run->earliestFrame = Time::frameCount() + 1;
     switch (kind) {
-        case SequenceRun::Wait::Seconds: run->wakeTime = Time::time() + seconds; break;
-        case SequenceRun::Wait::RealSeconds: run->wakeTime = Time::unscaledTime() + seconds; break;
-        case SequenceRun::Wait::Until: run->until = std::move(until); break;
-        default: break;
+        case SequenceRun::Wait::Seconds:
+            run->wakeTime = Time::time() + seconds;
+            break;
+        case SequenceRun::Wait::RealSeconds:
+            run->wakeTime = Time::unscaledTime() + seconds;
+            break;
+        case SequenceRun::Wait::Until:
+            run->until = std::move(until);
+            break;
+        default:
+            break;
     }
 }
 
-detail::WaitAwaiter waitSeconds(double seconds) { return {SequenceRun::Wait::Seconds, seconds, nullptr}; }
-detail::WaitAwaiter waitSecondsRealtime(double seconds) { return {SequenceRun::Wait::RealSeconds, seconds, nullptr}; }
+detail::WaitAwaiter waitSeconds(double seconds) {
+    return {SequenceRun::Wait::Seconds, seconds, nullptr};
+}
+detail::WaitAwaiter waitSecondsRealtime(double seconds) {
+    return {SequenceRun::Wait::RealSeconds, seconds, nullptr};
+}
 detail::WaitAwaiter waitUntil(std::function<bool()> predicate) {
     return {SequenceRun::Wait::Until, 0, std::move(predicate)};
 }
-detail::WaitAwaiter nextFrame() { return {SequenceRun::Wait::Frame, 0, nullptr}; }
+detail::WaitAwaiter nextFrame() {
+    return {SequenceRun::Wait::Frame, 0, nullptr};
+}
 
 }  // namespace tobbin

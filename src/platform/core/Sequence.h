@@ -12,10 +12,10 @@
 
 #include <coroutine>
 #include <cstdint>
-#include <utility>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace tobbin {
 
@@ -30,7 +30,9 @@ public:
         std::coroutine_handle<> continuation;
         std::exception_ptr error;
 
-        Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Sequence get_return_object() {
+            return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }

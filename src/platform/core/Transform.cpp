@@ -8,9 +8,13 @@
 
 namespace tobbin {
 
-Transform::Transform(GameObject& owner) : owner_(owner) { shareLifeWith(owner); }
+Transform::Transform(GameObject& owner) : owner_(owner) {
+    shareLifeWith(owner);
+}
 
-Transform* Transform::parent() const { return owner_.parent() ? &owner_.parent()->transform() : nullptr; }
+Transform* Transform::parent() const {
+    return owner_.parent() ? &owner_.parent()->transform() : nullptr;
+}
 
 glm::mat4 Transform::localToWorldMatrix() const {
     glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
@@ -51,13 +55,17 @@ vec3 Transform::lossyScale() const {
     return p ? p->lossyScale() * localScale_ : localScale_;
 }
 
-vec3 Transform::transformPoint(const vec3& local) const { return vec3(localToWorldMatrix() * vec4(local, 1.0f)); }
+vec3 Transform::transformPoint(const vec3& local) const {
+    return vec3(localToWorldMatrix() * vec4(local, 1.0f));
+}
 
 vec3 Transform::inverseTransformPoint(const vec3& world) const {
     return vec3(worldToLocalMatrix() * vec4(world, 1.0f));
 }
 
-vec3 Transform::transformVector(const vec3& local) const { return vec3(localToWorldMatrix() * vec4(local, 0.0f)); }
+vec3 Transform::transformVector(const vec3& local) const {
+    return vec3(localToWorldMatrix() * vec4(local, 0.0f));
+}
 
 vec3 Transform::inverseTransformVector(const vec3& world) const {
     return vec3(worldToLocalMatrix() * vec4(world, 0.0f));
@@ -89,7 +97,9 @@ void Transform::lookAt(const vec3& worldPoint, const vec3& worldUp) {
     setRotation(lookRotation(dir, worldUp));
 }
 
-size_t Transform::childCount() const { return owner_.childCount(); }
+size_t Transform::childCount() const {
+    return owner_.childCount();
+}
 
 Transform* Transform::child(size_t index) const {
     GameObject* c = owner_.child(index);
@@ -109,7 +119,8 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
 // changes exactly when something along it changed.
 uint64_t Transform::worldStamp() const {
     uint64_t stamp = stamp_;
-    for (const GameObject* o = owner_.parent(); o; o = o->parent()) stamp = std::max(stamp, o->transform().stamp_);
+    for (const GameObject* o = owner_.parent(); o; o = o->parent())
+        stamp = std::max(stamp, o->transform().stamp_);
     return stamp;
 }
 

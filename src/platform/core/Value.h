@@ -40,8 +40,9 @@ using ValueList = std::vector<Value>;
 
 class Value {
 public:
-    using Data = std::variant<std::monostate, bool, int, float, std::string, vec2, vec3, vec4, quat, EnumValue,
-                              ObjectValue, ComponentValue, std::shared_ptr<ValueList>, RecordValue>;
+    using Data =
+        std::variant<std::monostate, bool, int, float, std::string, vec2, vec3, vec4, quat, EnumValue,
+                     ObjectValue, ComponentValue, std::shared_ptr<ValueList>, RecordValue>;
 
     Value() = default;
     Value(bool v) : data_(v) {}

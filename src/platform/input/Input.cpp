@@ -72,7 +72,9 @@ float Input::getAxis(std::string_view name) {
     return it == state().axes.end() ? 0.0f : it->second;
 }
 
-void Input::pressKey(std::string_view key, bool down) { state().pending.emplace_back(true, std::string(key), down); }
+void Input::pressKey(std::string_view key, bool down) {
+    state().pending.emplace_back(true, std::string(key), down);
+}
 void Input::pressButton(std::string_view name, bool down) {
     state().pending.emplace_back(false, std::string(name), down);
 }
@@ -94,7 +96,8 @@ void Input::beginFrame() {
 
 void Input::endFrame() {
     for (auto* m : {&state().keys, &state().buttons}) {
-        for (auto& [name, sw] : *m) sw.down = sw.up = false;
+        for (auto& [name, sw] : *m)
+            sw.down = sw.up = false;
     }
 }
 

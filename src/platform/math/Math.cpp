@@ -7,9 +7,15 @@
 
 namespace tobbin {
 
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
-float lerpClamped(float a, float b, float t) { return a + (b - a) * clamp01(t); }
-vec3 lerpClamped(const vec3& a, const vec3& b, float t) { return a + (b - a) * clamp01(t); }
+float clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
+float lerpClamped(float a, float b, float t) {
+    return a + (b - a) * clamp01(t);
+}
+vec3 lerpClamped(const vec3& a, const vec3& b, float t) {
+    return a + (b - a) * clamp01(t);
+}
 
 float inverseLerp(float a, float b, float v) {
     if (a == b) return 0.0f;
@@ -26,7 +32,9 @@ float deltaAngle(float from, float to) {
     return d;
 }
 
-float lerpAngle(float a, float b, float t) { return a + deltaAngle(a, b) * clamp01(t); }
+float lerpAngle(float a, float b, float t) {
+    return a + deltaAngle(a, b) * clamp01(t);
+}
 
 float moveTowards(float current, float target, float maxDelta) {
     if (std::fabs(target - current) <= maxDelta) return target;
@@ -101,8 +109,12 @@ float smoothDampAngle(float current, float target, float& velocity, float smooth
 bool approximately(float a, float b) {
     return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), 1e-6f);
 }
-bool approximately(const vec3& a, const vec3& b) { return sqrMagnitude(a - b) < 1e-10f; }
-bool approximately(const quat& a, const quat& b) { return std::fabs(glm::dot(a, b)) > 1.0f - 1e-6f; }
+bool approximately(const vec3& a, const vec3& b) {
+    return sqrMagnitude(a - b) < 1e-10f;
+}
+bool approximately(const quat& a, const quat& b) {
+    return std::fabs(glm::dot(a, b)) > 1.0f - 1e-6f;
+}
 
 float angleBetween(const vec3& a, const vec3& b) {
     float denom = std::sqrt(sqrMagnitude(a) * sqrMagnitude(b));
@@ -115,7 +127,9 @@ float signedAngle(const vec3& a, const vec3& b, const vec3& axis) {
     return glm::dot(axis, glm::cross(a, b)) < 0.0f ? -angle : angle;
 }
 
-quat angleAxis(float degrees, const vec3& axis) { return glm::angleAxis(degrees * kDeg2Rad, glm::normalize(axis)); }
+quat angleAxis(float degrees, const vec3& axis) {
+    return glm::angleAxis(degrees * kDeg2Rad, glm::normalize(axis));
+}
 
 quat eulerToQuat(const vec3& e) {
     return angleAxis(e.y, kUp) * angleAxis(e.x, kRight) * angleAxis(e.z, kForward);
@@ -179,8 +193,12 @@ vec3 normalizedOrZero(const vec3& v) {
     float len = glm::length(v);
     return len > 1e-5f ? v / len : vec3(0.0f);
 }
-float magnitude(const vec3& v) { return glm::length(v); }
-float sqrMagnitude(const vec3& v) { return glm::dot(v, v); }
+float magnitude(const vec3& v) {
+    return glm::length(v);
+}
+float sqrMagnitude(const vec3& v) {
+    return glm::dot(v, v);
+}
 vec3 clampMagnitude(const vec3& v, float maxLength) {
     float sq = sqrMagnitude(v);
     if (sq > maxLength * maxLength) return v / std::sqrt(sq) * maxLength;

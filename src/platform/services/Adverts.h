@@ -9,7 +9,7 @@
 namespace tobbin {
 
 class Adverts {
-  public:
+public:
     static void initialize(bool consent);
     static void requestBanner(int placement);
     static void requestInterstitial(int placement);

@@ -21,7 +21,7 @@ struct AnalyticsEvent {
 };
 
 class Analytics {
-  public:
+public:
     static void initialize();
     static bool initialized();
     static void progressionEvent(ProgressionStatus status, std::string_view text);

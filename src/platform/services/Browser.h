@@ -11,7 +11,7 @@
 namespace tobbin {
 
 class Browser {
-  public:
+public:
     // True when the address was handed to the browser; a refused address logs a warning naming it.
     static bool openAddress(std::string_view address);
     // The check alone: an http or https scheme (any letter case), a non-empty host, and no spaces or

@@ -11,7 +11,7 @@
 namespace tobbin {
 
 class Platform {
-  public:
+public:
     // "linux", "android", "ios", "macos" or "windows": the build's own platform unless setName() changed it.
     static const std::string& name();
     static void setName(std::string_view name);

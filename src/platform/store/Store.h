@@ -18,7 +18,7 @@
 namespace tobbin {
 
 class Store {
-  public:
+public:
     // Opens the database at `file`, creating it and its parent folders when missing.
     explicit Store(std::filesystem::path file);
     ~Store();
@@ -56,13 +56,13 @@ class Store {
     // catching the inner one's exception). A write that fails inside a group makes the whole outermost
     // group roll back, so a purchase can never end up paid but not owned.
     class Group {
-      public:
+    public:
         explicit Group(Store& store = Store::shared());
         ~Group();
         Group(const Group&) = delete;
         Group& operator=(const Group&) = delete;
 
-      private:
+    private:
         Store& store;
         int exceptionsAtStart;
     };
@@ -70,7 +70,7 @@ class Store {
     // Runs `work` inside a Group; an exception from it undoes its writes and is passed on.
     void atomically(const std::function<void()>& work);
 
-  private:
+private:
     struct Impl;
     std::unique_ptr<Impl> impl;
 };

@@ -21,20 +21,20 @@ namespace fs = std::filesystem;
 
 // Sets an environment variable for one test and puts the old value back afterwards.
 class ScopedEnv {
-  public:
+public:
     ScopedEnv(const char* name, const std::string& value) : name(name) {
         if (const char* old = std::getenv(name)) previous = old;
         setenv(name, value.c_str(), 1);
     }
     ~ScopedEnv() { previous ? setenv(name, previous->c_str(), 1) : unsetenv(name); }
 
-  private:
+private:
     const char* name;
     std::optional<std::string> previous;
 };
 
 class ServicesTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "tobbin-services-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);

@@ -36,20 +36,20 @@ bool logged(LogLevel level, std::string_view text) {
 
 // Sets or unsets an environment variable for one test and puts the old value back afterwards.
 class ScopedEnv {
-  public:
+public:
     ScopedEnv(const char* name, const char* value) : name(name) {
         if (const char* old = std::getenv(name)) previous = old;
         value ? setenv(name, value, 1) : unsetenv(name);
     }
     ~ScopedEnv() { previous ? setenv(name, previous->c_str(), 1) : unsetenv(name); }
 
-  private:
+private:
     const char* name;
     std::optional<std::string> previous;
 };
 
 class StoreTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "tobbin-store-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -248,6 +248,10 @@ struct Damage {
     const char* name;
     std::function<void(const fs::path& file)> apply;
 };
+
+void PrintTo(const Damage& d, std::ostream* os) {
+    *os << d.name;
+}
 
 class DamagedFileTest : public StoreTest, public ::testing::WithParamInterface<Damage> {};
 

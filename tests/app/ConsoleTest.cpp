@@ -1,0 +1,213 @@
+// The headless console drives the game line by line: every command prints exactly one line.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "app/Console.h"
+#include "platform/core/Registration.h"
+#include "platform/input/Input.h"
+#include "platform/services/Adverts.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/Platform.h"
+#include "platform/store/Store.h"
+#include "support/RuntimeFixture.h"
+
+namespace tobbin {
+namespace {
+
+// A menu-like component: a delayed call, a sequence and a class-wide instance.
+class ConsoleProbe : public Component {
+public:
+    static inline Instance<ConsoleProbe> instance;
+    int chosen = 0;
+    int bumps = 0;
+    std::string status = "waiting";
+    Ref<GameObject> panel;
+
+    void awake() override {
+        instance.set(this);
+        invoke("bump", 0.5f);
+        startSequence(openPanel());
+    }
+    void bump() { ++bumps; }
+    int doubled(int v) { return v * 2; }
+    void choose(int v) { chosen = v; }
+    void breakIt() { (void)Ref<GameObject>()->name(); }
+    bool jumping() { return Input::getButton("Jump"); }
+
+    Sequence openPanel() {
+        co_await waitSeconds(1.0);
+        panel->setActive(true);
+        status = "open";
+    }
+};
+
+TOBBIN_REGISTER(ConsoleProbe) {
+    t.field("chosen", &ConsoleProbe::chosen);
+    t.field("bumps", &ConsoleProbe::bumps);
+    t.field("status", &ConsoleProbe::status);
+    t.field("panel", &ConsoleProbe::panel);
+    t.op("bump", &ConsoleProbe::bump);
+    t.op("doubled", &ConsoleProbe::doubled);
+    t.op("choose", &ConsoleProbe::choose);
+    t.op("breakIt", &ConsoleProbe::breakIt);
+    t.op("jumping", &ConsoleProbe::jumping);
+    t.instance(&ConsoleProbe::instance);
+}
+
+class ConsoleTest : public testing::RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        Assets::setRoot(testData("console"));
+        Store::resetShared(data.path() / "progress.db");
+        Analytics::clear();
+        Adverts::clear();
+        Platform::resetName();
+        Input::reset();
+        Log::takeNew();
+    }
+    void TearDown() override {
+        ConsoleProbe::instance.reset();
+        Store::resetShared();
+        Platform::resetName();
+        RuntimeTest::TearDown();
+    }
+    // Runs a script and returns its output lines.
+    std::vector<std::string> run(const std::string& script) {
+        std::istringstream in(script);
+        std::ostringstream out;
+        console.run(in, out);
+        std::vector<std::string> lines;
+        std::istringstream split(out.str());
+        for (std::string line; std::getline(split, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    testing::TempDir data;
+    Console console;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(ConsoleTest, ASessionThroughLoadingTimingAndReferences) {
+    Lines out = run(R"(# a comment, then a blank line
+
+loadindex 0
+scene
+get ConsoleProbe.chosen
+get ConsoleProbe.panel
+active ConsoleProbe.panel
+active Menu/Panel
+advance 0.5
+get ConsoleProbe.bumps
+get ConsoleProbe.status
+advance 0.5
+get ConsoleProbe.status
+active Menu/Panel
+get ConsoleProbe.panel.activeSelf
+find Label
+call ConsoleProbe.doubled 21
+call ConsoleProbe.choose 4
+get ConsoleProbe.chosen
+set ConsoleProbe.chosen 9
+get ConsoleProbe.chosen
+set ConsoleProbe.panel.position (1, 2.5, -3)
+get ConsoleProbe.panel.position
+load ConsoleNext
+scene
+get ConsoleProbe.chosen
+get ConsoleProbe.panel
+quit
+scene
+)");
+    EXPECT_EQ(out, (Lines{"ok", "ConsoleStart", "3",  "Menu/Panel", "false", "false", "ok",
+                          "1",  "waiting",      "ok", "open",       "true",  "true",  "Menu/Label | Label",
+                          "42", "ok",           "4",  "ok",         "9",     "ok",    "(1, 2.5, -3)",
+                          "ok", "ConsoleNext",  "9",  "null",       "bye"}));
+    EXPECT_TRUE(console.quitRequested());
+}
+
+TEST_F(ConsoleTest, ErrorsAreOneLineAndTheConsoleGoesOn) {
+    Lines out = run(R"(load ConsoleStart
+get Nothing.here
+get ConsoleProbe.nothing
+call ConsoleProbe.doubled
+call ConsoleProbe.doubled many
+set ConsoleProbe.chosen lots
+call ConsoleProbe.breakIt
+load Missing
+scene
+step -1
+bogus
+active No/Such/Object
+press Menu
+scene
+)");
+    ASSERT_EQ(out.size(), 14u);
+    EXPECT_EQ(out[0], "ok");
+    for (size_t i = 1; i <= 7; ++i)
+        EXPECT_TRUE(out[i].starts_with("error: ")) << i << ": " << out[i];
+    EXPECT_NE(out[6].find("unset reference to GameObject"), std::string::npos) << out[6];
+    EXPECT_EQ(out[8], "ConsoleStart");  // the failed load left the running scene alone
+    for (size_t i = 9; i <= 12; ++i)
+        EXPECT_TRUE(out[i].starts_with("error: ")) << i << ": " << out[i];
+    EXPECT_EQ(out[13], "ConsoleStart");
+}
+
+TEST_F(ConsoleTest, StoreServicesInputAndLog) {
+    Adverts::initialize(true);
+    Adverts::requestInterstitial(4);
+    Analytics::progressionEvent(ProgressionStatus::Start, "Menu");
+    Lines out = run(R"(store get lv1
+store set lv1 1
+store get lv1
+store get LV1
+store set kestrelbay.riffle1 x
+events
+ads
+platform android
+platform
+load ConsoleStart
+button down Jump
+step 1
+call ConsoleProbe.jumping
+button up Jump
+step 1
+call ConsoleProbe.jumping
+timescale
+log
+log
+)");
+    EXPECT_EQ(out, (Lines{"0", "ok", "1", "0", "error: expected an integer, got 'x'", "Start Menu",
+                          "init:true | interstitial:4", "ok", "android", "ok", "ok", "ok", "true", "ok", "ok",
+                          "false", "1", out[17], ""}));
+    EXPECT_EQ(Store::shared().getInt("lv1"), 1);
+}
+
+// The real program, as scripted play and CI use it.
+TEST(ConsoleProgram, RunsAScriptHeadless) {
+    testing::TempDir dir;
+    dir.write("script.txt",
+              "scene\nget Nope.x\nfind Hero\nget Level.position\nstore set CashReward 250\n"
+              "store get CashReward\nquit\nscene\n");
+    std::string command = std::string("TOBBIN_ASSETS='") + TOBBIN_TEST_DATA + "/console' TOBBIN_DATA_DIR='" +
+                          dir.path().string() + "' '" + TOBBIN_BINARY +
+                          "' --headless --scene ConsoleNext --script '" +
+                          (dir.path() / "script.txt").string() + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buf[256];
+    while (size_t n = fread(buf, 1, sizeof buf, pipe))
+        output.append(buf, n);
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(output,
+              "ConsoleNext\nerror: no component type 'Nope'\nLevel/Hero\nerror: no component type "
+              "'Level'\nok\n250\nbye\n");
+}
+
+}  // namespace
+}  // namespace tobbin

@@ -6,14 +6,14 @@
 namespace tobbin {
 
 class BoxCollider : public Collider {
-  public:
+public:
     // Full edge lengths in the object's local space.
     vec3 size() const { return size_; }
     void setSize(const vec3& size);
 
     Shape shape(std::string& problem) const override;
 
-  private:
+private:
     vec3 size_{1.0f};
 };
 

@@ -6,7 +6,7 @@
 namespace tobbin {
 
 class CapsuleCollider : public Collider {
-  public:
+public:
     float radius() const { return radius_; }
     void setRadius(float radius);
     // End to end along the axis, the round caps included; a height below twice the radius
@@ -19,7 +19,7 @@ class CapsuleCollider : public Collider {
 
     Shape shape(std::string& problem) const override;
 
-  private:
+private:
     float radius_ = 0.5f;
     float height_ = 2.0f;
     int direction_ = 1;

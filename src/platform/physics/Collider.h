@@ -21,7 +21,7 @@ class PhysicsWorld;
 struct ColliderState;
 
 class Collider : public Component {
-  public:
+public:
     Collider();
     ~Collider() override;
 
@@ -62,11 +62,11 @@ class Collider : public Component {
     // cannot make one.
     virtual Shape shape(std::string& problem) const = 0;
 
-  protected:
+protected:
     // Subclasses call this when a number of their shape changes.
     void shapeChanged();
 
-  private:
+private:
     friend class PhysicsWorld;
 
     std::unique_ptr<ColliderState> state_;

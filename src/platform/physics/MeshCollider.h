@@ -11,7 +11,7 @@
 namespace tobbin {
 
 class MeshCollider : public Collider {
-  public:
+public:
     bool convex() const { return convex_; }
     void setConvex(bool convex);
     const std::vector<vec3>& vertices() const { return vertices_; }
@@ -20,7 +20,7 @@ class MeshCollider : public Collider {
 
     Shape shape(std::string& problem) const override;
 
-  private:
+private:
     bool convex_ = false;
     std::vector<vec3> vertices_;
     std::vector<int> triangles_;

@@ -29,7 +29,7 @@ struct RaycastHit {
 enum class QueryTriggers { Collide, Ignore };
 
 class Physics {
-  public:
+public:
     static constexpr int kAllLayers = -1;
     // The layer that ray casts with the default mask pass through.
     static constexpr int kIgnoreRaycastLayer = 2;

@@ -44,7 +44,7 @@ enum class RigidbodyInterpolation { None, Interpolate, Extrapolate };
 enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
 
 class Rigidbody : public Component {
-  public:
+public:
     Rigidbody();
     ~Rigidbody() override;
 
@@ -102,7 +102,7 @@ class Rigidbody : public Component {
     void onEnable() override;
     void onDisable() override;
 
-  private:
+private:
     friend class PhysicsWorld;
 
     std::unique_ptr<BodyState> state_;

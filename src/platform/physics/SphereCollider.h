@@ -6,14 +6,14 @@
 namespace tobbin {
 
 class SphereCollider : public Collider {
-  public:
+public:
     // Scaled by the largest axis of the object's scale.
     float radius() const { return radius_; }
     void setRadius(float radius);
 
     Shape shape(std::string& problem) const override;
 
-  private:
+private:
     float radius_ = 0.5f;
 };
 

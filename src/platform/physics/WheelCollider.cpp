@@ -21,6 +21,25 @@ float WheelFrictionCurve::evaluate(float slip) const {
     return extremumValue + (asymptoteValue - extremumValue) * t * t * (3.0f - 2.0f * t);
 }
 
+float WheelFrictionCurve::slipFor(float value) const {
+    value = std::max(0.0f, value);
+    if (!(extremumSlip > 0.0f)) return 0.0f;
+    if (value <= extremumValue) {
+        // Inverse of the eased rise: v = e (1 - (1 - x)²).
+        float x = 1.0f - std::sqrt(std::max(0.0f, 1.0f - value / extremumValue));
+        return x * extremumSlip;
+    }
+    if (asymptoteValue <= extremumValue || value >= asymptoteValue)
+        return std::max(extremumSlip, asymptoteSlip);
+    // The smooth step between the two points rises steadily: halve the interval.
+    float lo = extremumSlip, hi = asymptoteSlip;
+    for (int i = 0; i < 24; ++i) {
+        float mid = 0.5f * (lo + hi);
+        (evaluate(mid) < value ? lo : hi) = mid;
+    }
+    return 0.5f * (lo + hi);
+}
+
 WheelCollider::WheelCollider() {
     sidewaysFriction.extremumSlip = 0.2f;
     sidewaysFriction.asymptoteSlip = 0.5f;

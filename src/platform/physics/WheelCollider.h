@@ -14,7 +14,9 @@
 // and negative when it spins faster (accelerating); sideways slip is positive when the patch
 // slides to the wheel's right. The friction curves turn slip into a force factor of the load
 // on the wheel; the tyre never pushes harder than it takes to stop the slide within one step,
-// so steep curves give firm grip instead of shaking.
+// so steep curves give firm grip instead of shaking. The slips in WheelHit are the ones at
+// which the curves give the force the tyre actually applied: a tyre that holds reports the
+// small slip of its grip, a sliding one the speed of its slide.
 
 #include "platform/physics/Collider.h"
 
@@ -30,6 +32,8 @@ struct WheelFrictionCurve {
     float stiffness = 1.0f;
 
     float evaluate(float slip) const;
+    // The smallest slip at which the curve gives `value` (its largest slip when it never does).
+    float slipFor(float value) const;
 };
 
 struct JointSpring {
@@ -51,7 +55,7 @@ struct WheelHit {
 };
 
 class WheelCollider : public Collider {
-  public:
+public:
     WheelCollider();
 
     // Revolutions per minute, positive when rolling forwards.
@@ -78,7 +82,7 @@ class WheelCollider : public Collider {
     float brakeTorque = 0.0f;
     float steerAngle = 0.0f;  // degrees about the body's up axis; positive turns right
 
-  private:
+private:
     friend class PhysicsWorld;
 
     float angularVelocity_ = 0.0f;  // radians per second

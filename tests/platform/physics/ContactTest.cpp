@@ -6,7 +6,7 @@ namespace tobbin::testing {
 
 // Counts the contact callbacks its object receives.
 class ContactProbe : public Component {
-  public:
+public:
     void onTriggerEnter(Collider& other) override { record(triggerEnters, "triggerEnter", other); }
     void onTriggerStay(Collider& other) override { record(triggerStays, "triggerStay", other); }
     void onTriggerExit(Collider& other) override { record(triggerExits, "triggerExit", other); }
@@ -26,7 +26,7 @@ class ContactProbe : public Component {
     Collision lastEnter;
     std::vector<std::string> log;
 
-  private:
+private:
     void record(int& counter, const char* what, Collider& other) {
         ++counter;
         log.push_back(str(what, " ", other.gameObject().name()));
@@ -38,7 +38,7 @@ TOBBIN_REGISTER(ContactProbe) {}
 namespace {
 
 class ContactTest : public PhysicsScene {
-  protected:
+protected:
     void SetUp() override {
         PhysicsScene::SetUp();
         Physics::setGravity({0, 0, 0});

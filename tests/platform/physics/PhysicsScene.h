@@ -2,27 +2,18 @@
 // Small scenes for the physics tests: a fresh runtime, objects with colliders and bodies, and a
 // clock that runs real frames.
 
-#include <gtest/gtest.h>
-
-#include "platform/core/Log.h"
-#include "platform/core/Runtime.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
+#include "support/RuntimeFixture.h"
 
 namespace tobbin::testing {
 
-class PhysicsScene : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        Runtime::get().reset();
-        Log::clear();
-    }
-    void TearDown() override { Runtime::get().reset(); }
-
+class PhysicsScene : public RuntimeTest {
+protected:
     static GameObject& object(const std::string& name, const vec3& position, GameObject* parent = nullptr) {
         GameObject& o = Runtime::get().createObject(name, parent);
         o.transform().setPosition(position);

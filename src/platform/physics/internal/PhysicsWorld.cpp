@@ -65,11 +65,12 @@ bool childPairAllowed(const btCollisionShape* s0, const btCollisionShape* s1) {
     return PhysicsWorld::get().layersCollide(PhysicsWorld::state(*a).layer, PhysicsWorld::state(*b).layer);
 }
 
-// Whether a query with this mask and trigger rule may report the collider.
+// Whether a query with this mask and trigger rule may report the collider. The layer is read
+// from the object itself: a layer changed since the last step counts at once.
 bool queryAccepts(const Collider* c, int layerMask, QueryTriggers triggers, const Rigidbody* ignore) {
     if (!c) return false;
     const ColliderState& s = PhysicsWorld::state(*c);
-    if (!((static_cast<uint32_t>(layerMask) >> s.layer) & 1u)) return false;
+    if (!((static_cast<uint32_t>(layerMask) >> c->gameObject().layer()) & 1u)) return false;
     if (triggers == QueryTriggers::Ignore && c->isTrigger()) return false;
     if (ignore && s.owner == ignore) return false;
     return true;
@@ -82,9 +83,8 @@ Collider* colliderOf(const ObjectTag& tag, int childIndex) {
     return childIndex >= 0 && childIndex < static_cast<int>(solids.size()) ? solids[childIndex] : nullptr;
 }
 
-bool objectMayMatch(const ObjectTag* tag, int layerMask, QueryTriggers triggers, const Rigidbody* ignore) {
+bool objectMayMatch(const ObjectTag* tag, int, QueryTriggers triggers, const Rigidbody* ignore) {
     if (!tag) return false;
-    if (!(tag->layers & static_cast<uint32_t>(layerMask))) return false;
     if (triggers == QueryTriggers::Ignore && tag->trigger) return false;
     if (ignore && tag->body == ignore) return false;
     return true;
@@ -564,7 +564,10 @@ void PhysicsWorld::rebuildBody(Rigidbody& b) {
         }
         cs.role = ColliderRole::None;
         cs.owner = nullptr;
-        if (cs.live) handOn.push_back(c);
+        // Colliders on their way out (a scene unloading, an object destroyed) are not handed on:
+        // their own onDisable follows at once.
+        if (cs.live && !Runtime::get().unloadingScene() && !c->gameObject().isDestroyed())
+            handOn.push_back(c);
     }
 
     if (s.live) {
@@ -1193,9 +1196,21 @@ void PhysicsWorld::updateWheels(Rigidbody& b, float dt) {
                     other.activate(true);
                 }
             }
+            // Report the slips at which the curves give the forces applied (see WheelCollider.h).
+            auto effectiveSlip = [&](const WheelFrictionCurve& curve, float slip, float force) {
+                float grip = curve.stiffness * load;
+                if (!(grip > 0.0f)) return slip;
+                return std::copysign(std::min(std::abs(slip), curve.slipFor(std::abs(force) / grip)), slip);
+            };
             w.grounded_ = true;
-            w.hit_ =
-                WheelHit{point, normal, forward, sideways, load, forwardSlip, sidewaysSlip, c.hit.collider};
+            w.hit_ = WheelHit{point,
+                              normal,
+                              forward,
+                              sideways,
+                              load,
+                              effectiveSlip(w.forwardFriction, forwardSlip, forwardForce),
+                              effectiveSlip(w.sidewaysFriction, sidewaysSlip, sideForce),
+                              c.hit.collider};
         }
         // Brakes hold the spin towards zero, never past it.
         float brake = std::max(0.0f, w.brakeTorque) / inertia * dt;

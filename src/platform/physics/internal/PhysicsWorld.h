@@ -97,7 +97,7 @@ struct BodyState {
 };
 
 class PhysicsWorld {
-  public:
+public:
     static PhysicsWorld& get();
     static ColliderState& state(const Collider& c) { return *c.state_; }
     static BodyState& state(const Rigidbody& b) { return *b.state_; }
@@ -145,7 +145,7 @@ class PhysicsWorld {
 
     btDiscreteDynamicsWorld& dynamics() { return *dynamics_; }
 
-  private:
+private:
     PhysicsWorld();
 
     // Ownership of colliders by bodies.

@@ -162,6 +162,30 @@ TEST_F(RigidbodyTest, CentreOfMassFollowsTheCollidersUntilSet) {
     EXPECT_NEAR(o.transform().position().y, 5.0f, 1e-4f) << "the object's origin keeps its place";
 }
 
+// A body asleep on a static collider wakes and falls when that collider goes or moves away.
+TEST_F(RigidbodyTest, ASleepingBodyFallsWhenItsSupportGoes) {
+    const std::vector<std::pair<const char*, std::function<void(GameObject&)>>> cases = {
+        {"disabled", [](GameObject& shelf) { shelf.getComponent<BoxCollider>()->setEnabled(false); }},
+        {"destroyed", [](GameObject& shelf) { destroy(shelf); }},
+        {"moved away",
+         [](GameObject& shelf) {
+             shelf.transform().translate({20, 0, 0}, true);
+         }},
+    };
+    for (const auto& [name, remove] : cases) {
+        SCOPED_TRACE(name);
+        SetUp();
+        GameObject& shelf = box("Shelf", {0, 2, 0}, {3, 0.2f, 3});
+        GameObject& crate = box("Crate", {0, 2.6f, 0}, {1, 1, 1});
+        Rigidbody& rb = body(crate);
+        run(4);
+        ASSERT_TRUE(rb.isSleeping());
+        remove(shelf);
+        run(1);
+        EXPECT_LT(crate.transform().position().y, 0.0f);
+    }
+}
+
 TEST_F(RigidbodyTest, ChildCollidersJoinAndLeaveTheirBody) {
     ground();
     GameObject& car = box("Car", {0, 3, 0}, {2, 1, 4});

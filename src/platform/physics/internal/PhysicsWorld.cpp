@@ -438,6 +438,8 @@ void PhysicsWorld::makeStatic(Collider& c) {
     int flags = btCollisionObject::CF_STATIC_OBJECT;
     if (c.isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     s.object->setCollisionFlags(flags);
+    // Asleep, like Bullet's own static bodies: a pair of it and a sleeping body is left alone.
+    s.object->setActivationState(ISLAND_SLEEPING);
     s.tag = ObjectTag{ObjectTag::Kind::Static, nullptr, &c, 1u << s.layer, c.isTrigger(), false};
     s.object->setUserPointer(&s.tag);
     dynamics_->addCollisionObject(s.object.get(), btBroadphaseProxy::StaticFilter,
@@ -919,6 +921,7 @@ void PhysicsWorld::syncStatic(Collider& c) {
     }
     s.object->setWorldTransform(toBt(position, rotation));
     dynamics_->updateSingleAabb(s.object.get());
+    wakeTouching(c);
 }
 
 void PhysicsWorld::syncTransforms() {
@@ -1336,7 +1339,17 @@ void PhysicsWorld::deliverEvents() {
     events_.clear();
 }
 
+void PhysicsWorld::wakeTouching(Collider& c) {
+    for (const Touch& t : touching_) {
+        if (t.a != &c && t.b != &c) continue;
+        Rigidbody* other = state(t.a == &c ? *t.b : *t.a).owner;
+        if (other && state(*other).inWorld) state(*other).body->activate(true);
+    }
+}
+
 void PhysicsWorld::endContacts(Collider& c) {
+    // Whatever rested on it must notice it is gone.
+    wakeTouching(c);
     std::vector<Touch> ended;
     std::erase_if(touching_, [&](const Touch& t) {
         if (t.a != &c && t.b != &c) return false;

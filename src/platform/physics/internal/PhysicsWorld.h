@@ -193,6 +193,7 @@ private:
         bool trigger = false;
     };
     void endContacts(Collider& c);
+    void wakeTouching(Collider& c);
     void deliver(EventType type, const Touch& t);
     void deliverSide(EventType type, const Touch& t, bool sideA);
     vec3 velocityAt(const ObjectTag& tag, const btVector3& point) const;

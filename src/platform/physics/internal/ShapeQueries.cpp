@@ -112,9 +112,67 @@ bool closestOnConvex(const btCollisionShape& shape, const btTransform& pose, con
     return true;
 }
 
+namespace {
+
+// Walks the mesh's own bounding-volume tree and stops at the first triangle within reach, so a
+// large sphere over a large ground costs a few triangles instead of all under its bounds.
+bool treeWithin(const btBvhTriangleMeshShape& mesh, const btVector3& point, btScalar radius, bool& answered) {
+    answered = false;
+    btOptimizedBvh* bvh = const_cast<btBvhTriangleMeshShape&>(mesh).getOptimizedBvh();
+    if (!bvh || !bvh->isQuantized()) return false;
+    const auto& nodes = bvh->getQuantizedNodeArray();
+    if (nodes.size() == 0) return false;
+    const btStridingMeshInterface* interface = mesh.getMeshInterface();
+    if (interface->getNumSubParts() != 1) return false;
+    const unsigned char* vertexBase;
+    const unsigned char* indexBase;
+    int vertexCount, vertexStride, indexStride, faceCount;
+    PHY_ScalarType vertexType, indexType;
+    interface->getLockedReadOnlyVertexIndexBase(&vertexBase, vertexCount, vertexType, vertexStride,
+                                                &indexBase, indexStride, faceCount, indexType, 0);
+    if (vertexType != PHY_FLOAT || indexType != PHY_INTEGER) {
+        interface->unLockReadOnlyVertexBase(0);
+        return false;
+    }
+    answered = true;
+    btVector3 extent(radius, radius, radius);
+    unsigned short lo[3], hi[3];
+    bvh->quantizeWithClamp(lo, point - extent, 0);
+    bvh->quantizeWithClamp(hi, point + extent, 1);
+    auto corner = [&](int index) {
+        const float* v = reinterpret_cast<const float*>(vertexBase + index * vertexStride);
+        return btVector3(v[0], v[1], v[2]);
+    };
+    btScalar radius2 = radius * radius;
+    const btQuantizedBvhNode& root = nodes[0];
+    int end = root.isLeafNode() ? 1 : root.getEscapeIndex();
+    bool found = false;
+    for (int i = 0; i < end && !found;) {
+        const btQuantizedBvhNode& node = nodes[i];
+        bool overlaps =
+            testQuantizedAabbAgainstQuantizedAabb(lo, hi, node.m_quantizedAabbMin, node.m_quantizedAabbMax);
+        bool leaf = node.isLeafNode();
+        if (leaf && overlaps) {
+            const int* tri = reinterpret_cast<const int*>(indexBase + node.getTriangleIndex() * indexStride);
+            btVector3 a = corner(tri[0]), b = corner(tri[1]), c = corner(tri[2]);
+            found = (closestOnTriangle(point, a, b, c) - point).length2() <= radius2;
+        }
+        i += (overlaps || leaf) ? 1 : node.getEscapeIndex();
+    }
+    interface->unLockReadOnlyVertexBase(0);
+    return found;
+}
+
+}  // namespace
+
 bool meshWithin(const btCollisionShape& shape, const btTransform& pose, const btVector3& point,
                 btScalar radius) {
     if (shape.getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) return false;
+    const auto& mesh = static_cast<const btBvhTriangleMeshShape&>(shape);
+    bool answered = false;
+    bool found = mesh.getLocalScaling() == btVector3(1, 1, 1) &&
+                 treeWithin(mesh, pose.invXform(point), radius, answered);
+    if (answered) return found;
     WithinCallback within;
     within.point = pose.invXform(point);
     within.radius2 = radius * radius;

@@ -1,5 +1,8 @@
 #include "platform/physics/Rigidbody.h"
 
+#include "platform/core/Assets.h"
+#include "platform/physics/WheelCollider.h"
+
 #include "platform/physics/PhysicsScene.h"
 
 namespace tobbin::testing {
@@ -131,6 +134,23 @@ TEST_F(RigidbodyTest, KinematicBodiesFollowTheirTransformAndPushDynamicOnes) {
     EXPECT_NEAR(pusher.transform().position().x, 2.0f, 1e-4f);
     EXPECT_NEAR(kinematic.velocity().x, 2.5f, 0.01f);
     EXPECT_GT(crate.transform().position().x, 2.4f) << "pushed ahead of the pusher";
+
+    // movePosition and moveRotation carry it there over the next step, with the velocity of it.
+    kinematic.movePosition({2, 1, 1});
+    kinematic.moveRotation(eulerToQuat({0, 90, 0}));
+    EXPECT_NEAR(pusher.transform().position().z, 0.0f, 1e-6f) << "not before the step";
+    step();
+    EXPECT_NEAR(pusher.transform().position().z, 1.0f, 1e-5f);
+    EXPECT_NEAR(kinematic.velocity().z, 50.0f, 0.1f);
+    EXPECT_NEAR(pusher.transform().eulerAngles().y, 90.0f, 0.01f);
+    EXPECT_GT(kinematic.angularVelocity().y, 70.0f) << "a quarter turn in a fiftieth of a second";
+
+    // On a dynamic body moveRotation turns it at once and keeps its motion.
+    Rigidbody& dynamic = *crate.getComponent<Rigidbody>();
+    dynamic.setVelocity({0, 0, 2});
+    dynamic.moveRotation(eulerToQuat({0, 45, 0}));
+    EXPECT_NEAR(crate.transform().eulerAngles().y, 45.0f, 0.01f);
+    EXPECT_NEAR(dynamic.velocity().z, 2.0f, 1e-4f);
 }
 
 TEST_F(RigidbodyTest, SettingTheTransformOfADynamicBodyPlacesItAndKeepsItsVelocity) {
@@ -278,6 +298,45 @@ TEST_F(RigidbodyTest, TheConsoleReadsAndWritesBodyAndColliderMembers) {
     boxType.field("isTrigger")->set(static_cast<Component*>(collider), Value(true));
     EXPECT_TRUE(collider->isTrigger());
     EXPECT_EQ(boxType.field("enabled")->get(static_cast<Component*>(collider)).format(), "true");
+}
+
+TEST_F(RigidbodyTest, SceneDataSetsUpBodiesCollidersAndWheels) {
+    TempDir dir;
+    Assets::setRoot(dir.path());
+    dir.write("scenes/Yard.json", R"({"objects": [
+        {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [50, 1, 50]}]},
+        {"name": "Zone", "layer": 8, "components": [{"type": "SphereCollider", "radius": 2, "isTrigger": true,
+                                                      "center": [0, 1, 0]}]},
+        {"name": "Cart", "position": [5, 1, 0], "components": [
+            {"type": "Rigidbody", "mass": 300, "constraints": "FreezeRotationZ", "interpolation": "Interpolate",
+             "centerOfMass": [0, -0.5, 0]},
+            {"type": "CapsuleCollider", "radius": 0.4, "height": 2, "direction": 2}],
+         "children": [{"name": "Wheel", "position": [0, -0.3, 0.8], "components": [
+            {"type": "WheelCollider", "radius": 0.35, "suspensionDistance": 0.25,
+             "suspensionSpring": {"spring": 20000, "damper": 1200, "targetPosition": 0.4},
+             "sidewaysFriction": {"stiffness": 1.5}, "enabled": false}]}]}]})");
+    ASSERT_TRUE(Runtime::get().loadScene("Yard"));
+    Scene& scene = Runtime::get().scene();
+    auto* zone = scene.findByPath("Zone")->getComponent<SphereCollider>();
+    EXPECT_TRUE(zone->isTrigger());
+    EXPECT_TRUE(zone->isInWorld());
+    auto* cart = scene.findByPath("Cart")->getComponent<Rigidbody>();
+    EXPECT_EQ(cart->mass(), 300.0f);
+    EXPECT_EQ(cart->constraints(), RigidbodyConstraints::FreezeRotationZ);
+    EXPECT_EQ(cart->interpolation(), RigidbodyInterpolation::Interpolate);
+    EXPECT_NEAR(cart->worldCenterOfMass().y, 0.5f, 1e-5f);
+    EXPECT_EQ(scene.findByPath("Cart")->getComponent<CapsuleCollider>()->attachedRigidbody(), cart);
+    auto* wheel = scene.findByPath("Cart/Wheel")->getComponent<WheelCollider>();
+    EXPECT_FALSE(wheel->enabled());
+    EXPECT_EQ(wheel->suspensionSpring.targetPosition, 0.4f);
+    EXPECT_EQ(wheel->sidewaysFriction.stiffness, 1.5f);
+    EXPECT_EQ(wheel->sidewaysFriction.extremumSlip, 0.2f) << "the rest of the curve as a new wheel has it";
+    EXPECT_EQ(TypeInfo::of<Rigidbody>().field("constraints")->get(static_cast<Component*>(cart)).format(),
+              "FreezeRotationZ");
+    run(1);
+    EXPECT_NEAR(scene.findByPath("Cart")->transform().position().y, 0.4f, 0.05f)
+        << "the capsule lies on the ground";
+    Assets::setRoot(std::nullopt);
 }
 
 }  // namespace

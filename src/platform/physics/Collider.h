@@ -4,8 +4,11 @@
 // any other collider is static (game code may still move it through its transform).
 //
 // A trigger collider reports onTriggerEnter/Stay/Exit instead of stopping things; trigger
-// contacts need a Rigidbody on one side. Disabling a collider, switching its object off or
-// destroying it ends its contacts with the matching exit callbacks.
+// contacts need a Rigidbody on one side. Solid contacts report onCollisionEnter/Stay/Exit. Both
+// go, after each physics step, to every component of the two colliders' objects (and of their
+// bodies' objects), once per pair of colliders and step; stays pause while both sides sleep.
+// Disabling a collider, switching its object off or destroying it ends its contacts with the
+// matching exit callbacks (at the next step; at once when its object is being destroyed).
 
 #include <memory>
 #include <string>

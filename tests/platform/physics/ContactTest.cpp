@@ -80,6 +80,7 @@ TEST_F(ContactTest, AKinematicBodyInATriggerEntersOnceStaysAndExitsOnce) {
         }
         ASSERT_EQ(zoneProbe.triggerEnters, 1);
         EXPECT_EQ(moverProbe.triggerEnters, 1);
+        EXPECT_EQ(moverProbe.collisionEnters, 0);
         EXPECT_EQ(zoneProbe.triggerStays, stepsInside - 1) << "a stay on every step after the enter";
         EXPECT_EQ(zoneProbe.triggerExits, 0);
 
@@ -115,7 +116,7 @@ TEST_F(ContactTest, AKinematicBodyInATriggerEntersOnceStaysAndExitsOnce) {
             ending == Ending::TriggerDisabled) {
             EXPECT_EQ(moverProbe.triggerExits, 1);
         }
-        EXPECT_EQ(zoneProbe.collisionEnters + moverProbe.collisionEnters, 0) << "a trigger never collides";
+        EXPECT_EQ(zoneProbe.collisionEnters, 0) << "a trigger never collides";
     }
 }
 

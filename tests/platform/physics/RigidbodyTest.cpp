@@ -153,6 +153,20 @@ TEST_F(RigidbodyTest, KinematicBodiesFollowTheirTransformAndPushDynamicOnes) {
     EXPECT_NEAR(dynamic.velocity().z, 2.0f, 1e-4f);
 }
 
+TEST_F(RigidbodyTest, ABodyMadeDynamicAfterBeingCarriedAsKinematicStartsAtRest) {
+    GameObject& hero = box("Hero", {0, 5, 0}, {1, 2, 1});
+    Rigidbody& rb = body(hero, 70);
+    rb.setIsKinematic(true);
+    for (int i = 0; i < 25; ++i) {
+        hero.transform().translate({0, 0.16f, 0.32f});  // 8 up and 16 ahead per second
+        step();
+    }
+    rb.setIsKinematic(false);
+    EXPECT_EQ(rb.velocity(), vec3(0.0f));
+    step();
+    EXPECT_NEAR(rb.velocity().z, 0.0f, 1e-5f) << "it falls where it was let go";
+}
+
 TEST_F(RigidbodyTest, SettingTheTransformOfADynamicBodyPlacesItAndKeepsItsVelocity) {
     GameObject& o = box("Car", {0, 5, 0}, {1, 1, 1});
     Rigidbody& rb = body(o);

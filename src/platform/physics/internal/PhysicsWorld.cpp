@@ -452,7 +452,8 @@ void PhysicsWorld::makeStatic(Collider& c) {
 void PhysicsWorld::removeBody(Rigidbody& b) {
     BodyState& s = state(b);
     if (s.inWorld) {
-        if (!b.isKinematic()) {
+        // A body that was kinematic brings no velocity along: it was only following its transform.
+        if (!s.body->isKinematicObject()) {
             s.velocity = toVec(s.body->getLinearVelocity());
             s.angularVelocity = toVec(s.body->getAngularVelocity());
         }
@@ -858,7 +859,7 @@ void PhysicsWorld::syncBody(Rigidbody& b) {
         }
         btTransform pose = comPose(s, position, rotation);
         rb.setWorldTransform(pose);
-        if (!b.isKinematic()) {
+        if (!s.body->isKinematicObject()) {
             // A teleport: no swept motion, the velocity stays.
             rb.setInterpolationWorldTransform(pose);
             s.previous = s.current = pose;
@@ -1114,8 +1115,9 @@ void PhysicsWorld::updateWheels(Rigidbody& b, float dt) {
         vec3 local = frameInverse * (w->transform().transformPoint(w->center()) - framePosition);
         c.anchor = bodyPosition + bodyRotation * local;
         float reach = w->suspensionDistance + 2.0f * w->radius;
-        c.grounded = raycast(c.anchor + up * w->radius, -up, reach, static_cast<int>(collisionMask(ws.layer)),
-                             QueryTriggers::Ignore, c.hit, &b);
+        c.grounded = raycast(c.anchor + up * w->radius, -up, reach,
+                             static_cast<int>(collisionMask(w->gameObject().layer())), QueryTriggers::Ignore,
+                             c.hit, &b);
         if (c.grounded) grounded++;
     }
     if (enabled == 0) return;

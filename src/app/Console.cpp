@@ -165,6 +165,9 @@ Value member(const Value& at, const std::string& name) {
         Component* c = at.as<ComponentValue>().component;
         if (!c) throw CommandError("null has no '" + name + "'");
         if (const FieldInfo* f = c->typeInfo().field(name)) return f->get(c);
+        if (const auto& dynamic = c->typeInfo().dynamicMember) {
+            if (std::optional<Value> v = dynamic(c, name)) return *v;
+        }
         if (!c->isAttached()) throw CommandError(c->typeInfo().name + " has no field '" + name + "'");
     }
     if (at.is<RecordValue>()) {

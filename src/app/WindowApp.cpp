@@ -1,12 +1,245 @@
+// The game in a window: SDL2 opens a resizable landscape window with a GL 3.3 core context (or
+// GLES 3.0 with TOBBIN_GLES=1, the phones' dialect), feeds keys, the mouse (as pointer 0) and
+// fingers (as pointers from 1) to the input layer, runs one frame of the runtime per displayed
+// frame and swaps. With --screenshot it renders a fixed number of frames of exactly 1/60 s and
+// writes the last one to a PNG.
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
 #include "app/AppOptions.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
+#include "platform/input/Input.h"
+#include "platform/render/Graphics.h"
+#include "platform/render/Png.h"
+#include "platform/services/Platform.h"
 
 namespace tobbin {
+namespace {
 
-// The windowed program comes with the renderer; until then every run is headless.
-std::optional<int> runWindow(const AppOptions&) {
-    Log::warning("this build has no window yet");
-    return std::nullopt;
+class Window {
+public:
+    ~Window() {
+        Graphics::stopDevice();
+        if (context_) SDL_GL_DeleteContext(context_);
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
+    }
+
+    bool open(const AppOptions& options) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+            Log::warning(str("no video here: ", SDL_GetError()));
+            return false;
+        }
+        const char* es = std::getenv("TOBBIN_GLES");
+        gles_ = es && std::strcmp(es, "1") == 0;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                            gles_ ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles_ ? 0 : 3);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        window_ = SDL_CreateWindow("Tobbin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                                   options.height,
+                                   SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window_) {
+            Log::warning(str("the window cannot be opened: ", SDL_GetError()));
+            return false;
+        }
+        context_ = SDL_GL_CreateContext(window_);
+        if (!context_) {
+            Log::warning(str("no GL ", gles_ ? "ES 3.0" : "3.3 core", " context: ", SDL_GetError()));
+            return false;
+        }
+        SDL_GL_MakeCurrent(window_, context_);
+        // Frames at the display's rate; a screenshot run goes as fast as it can.
+        SDL_GL_SetSwapInterval(options.screenshot ? 0 : 1);
+        if (!Graphics::startDevice(gles_)) return false;
+        resized();
+        return true;
+    }
+
+    // Runs until the game quits (or the screenshot is written). Returns the exit code.
+    int run(const AppOptions& options) {
+        Uint64 last = SDL_GetPerformanceCounter();
+        const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+        int frames = 0;
+        bool sleepless = false;
+        // TOBBIN_FRAME_STATS=1 logs the time of the frames after a warm-up (the benchmark reads it).
+        const char* statsEnv = std::getenv("TOBBIN_FRAME_STATS");
+        bool stats = statsEnv && std::strcmp(statsEnv, "1") == 0;
+        double measured = 0.0, worst = 0.0;
+        int counted = 0;
+        while (!Platform::quitRequested()) {
+            pollEvents();
+            Uint64 now = SDL_GetPerformanceCounter();
+            float dt = options.screenshot ? 1.0f / 60.0f
+                                          : static_cast<float>(static_cast<double>(now - last) / frequency);
+            last = now;
+            Uint64 begin = SDL_GetPerformanceCounter();
+            Runtime::get().frame(dt);
+            ++frames;
+            if (stats && frames > 10) {
+                glFinishForStats();
+                double ms = static_cast<double>(SDL_GetPerformanceCounter() - begin) / frequency * 1000.0;
+                measured += ms, worst = std::max(worst, ms), ++counted;
+            }
+            if (options.screenshot && frames >= options.frames) {
+                if (stats && counted) {
+                    std::fprintf(stderr, "frame stats: %d frames, mean %.3f ms, worst %.3f ms\n", counted,
+                                 measured / counted, worst);
+                }
+                RgbaImage image = Graphics::readPixels();
+                if (!writePng(*options.screenshot, image)) {
+                    Log::error(str("the screenshot cannot be written to ", *options.screenshot));
+                    return 1;
+                }
+                Log::info(str("screenshot of frame ", frames, " written to ", *options.screenshot));
+                return 0;
+            }
+            SDL_GL_SwapWindow(window_);
+            paceFrame(now, frequency);
+            if (Platform::neverSleep() != sleepless) {
+                sleepless = Platform::neverSleep();
+                sleepless ? SDL_DisableScreenSaver() : SDL_EnableScreenSaver();
+            }
+        }
+        return 0;
+    }
+
+private:
+    // Where the swap does not wait for the display (no vsync, as under Xvfb), waits out the rest
+    // of the display's frame instead of drawing frames nobody sees at full CPU.
+    void paceFrame(Uint64 frameStart, double frequency) {
+        SDL_DisplayMode mode;
+        int hz =
+            SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+        double budget = 1.0 / static_cast<double>(hz);
+        double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / frequency;
+        if (spent < budget - 0.001) SDL_Delay(static_cast<Uint32>((budget - spent) * 1000.0));
+    }
+
+    // The frame's GL work is queued; reading one pixel waits until it is done.
+    static void glFinishForStats() { (void)Graphics::readPixel(0, 0); }
+
+    void resized() {
+        SDL_GetWindowSize(window_, &windowW_, &windowH_);
+        SDL_GL_GetDrawableSize(window_, &drawableW_, &drawableH_);
+        Platform::setScreenSize(drawableW_, drawableH_);
+        Graphics::setDrawableSize(drawableW_, drawableH_);
+    }
+
+    // Window points (top-left origin) to drawable pixels from the bottom-left corner.
+    vec2 toScreen(float x, float y) const {
+        float sx = static_cast<float>(drawableW_) / static_cast<float>(std::max(1, windowW_));
+        float sy = static_cast<float>(drawableH_) / static_cast<float>(std::max(1, windowH_));
+        return vec2(x * sx, (static_cast<float>(windowH_) - y) * sy);
+    }
+
+    int fingerPointer(SDL_FingerID finger, bool create) {
+        auto it = fingers_.find(finger);
+        if (it != fingers_.end()) return it->second;
+        if (!create) return -1;
+        int id = 1;
+        for (bool taken = true; taken; ++id) {
+            taken = false;
+            for (auto& [f, p] : fingers_)
+                taken |= p == id;
+            if (!taken) break;
+        }
+        fingers_[finger] = id;
+        return id;
+    }
+
+    void pollEvents() {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_QUIT:
+                    Platform::quit();
+                    break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized();
+                    break;
+                case SDL_KEYDOWN:
+                case SDL_KEYUP:
+                    if (!e.key.repeat)
+                        Input::pressKey(SDL_GetKeyName(e.key.keysym.sym), e.type == SDL_KEYDOWN);
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                case SDL_MOUSEBUTTONUP: {
+                    if (e.button.which == SDL_TOUCH_MOUSEID) break;  // the finger events carry it
+                    bool down = e.type == SDL_MOUSEBUTTONDOWN;
+                    vec2 at = toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                    if (e.button.button == SDL_BUTTON_LEFT) {
+                        down ? Input::pointerDown(0, at) : Input::pointerUp(0, at);
+                    } else {
+                        int b = e.button.button == SDL_BUTTON_RIGHT    ? 1
+                                : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                                       : 3;
+                        Input::pressKey(Input::mouseKeyName(b), down);
+                    }
+                    break;
+                }
+                case SDL_MOUSEMOTION:
+                    if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                    Input::pointerMove(
+                        0, toScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                    Input::addMouseMotion(
+                        vec2(static_cast<float>(e.motion.xrel), static_cast<float>(-e.motion.yrel)));
+                    break;
+                case SDL_MOUSEWHEEL:
+                    Input::addMouseWheel(static_cast<float>(e.wheel.y));
+                    break;
+                case SDL_FINGERDOWN:
+                case SDL_FINGERMOTION:
+                case SDL_FINGERUP: {
+                    vec2 at(e.tfinger.x * static_cast<float>(drawableW_),
+                            (1.0f - e.tfinger.y) * static_cast<float>(drawableH_));
+                    int id = fingerPointer(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+                    if (id < 0) break;
+                    if (e.type == SDL_FINGERDOWN)
+                        Input::pointerDown(id, at);
+                    else if (e.type == SDL_FINGERMOTION)
+                        Input::pointerMove(id, at);
+                    else
+                        Input::pointerUp(id, at), fingers_.erase(e.tfinger.fingerId);
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    bool gles_ = false;
+    int windowW_ = 1, windowH_ = 1, drawableW_ = 1, drawableH_ = 1;
+    std::map<SDL_FingerID, int> fingers_;
+};
+
+}  // namespace
+
+std::optional<int> runWindow(const AppOptions& options) {
+    Window window;
+    if (!window.open(options)) return std::nullopt;
+    if (!loadStartScene(options) && options.scene) {
+        Log::error(str("scene '", *options.scene, "' cannot be loaded"));
+        if (options.screenshot) return 1;
+    }
+    // Screenshots are taken in silence: they run on build machines with no one listening.
+    if (!options.screenshot) Audio::setSilent(false);
+    int code = window.run(options);
+    Audio::shutdown();
+    return code;
 }
 
 }  // namespace tobbin

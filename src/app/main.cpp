@@ -13,17 +13,6 @@
 
 namespace tobbin {
 
-bool loadStartScene(const AppOptions& options) {
-    auto& rt = Runtime::get();
-    if (options.scene) return rt.loadScene(*options.scene);
-    if (rt.buildOrder().empty()) {
-        std::cerr << "tobbin: no scenes in " << (Assets::root() / "scenes" / "build.json").string()
-                  << " yet; the console starts with an empty scene\n";
-        return false;
-    }
-    return rt.loadScene(0);
-}
-
 namespace {
 
 void usage() {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -100,6 +101,9 @@ public:
     std::vector<FieldInfo> fields;                       // inherited ones first
     std::vector<OpInfo> ops;
     std::function<Value()> instance;  // the class-wide instance, when the class keeps one
+    // Members that are not fixed per class (an animator's parameters, named by its controller),
+    // looked up when no field has the name; nullopt when this object has none of that name.
+    std::function<std::optional<Value>(void* self, std::string_view name)> dynamicMember;
 
     const FieldInfo* field(std::string_view fieldName) const;
     const OpInfo* op(std::string_view opName) const;
@@ -344,6 +348,7 @@ public:
         info_.fields.insert(info_.fields.begin(), b.fields.begin(), b.fields.end());
         info_.ops.insert(info_.ops.begin(), b.ops.begin(), b.ops.end());
         info_.hooks |= b.hooks;
+        if (!info_.dynamicMember) info_.dynamicMember = b.dynamicMember;
         return *this;
     }
 
@@ -412,6 +417,14 @@ public:
             }
         };
         addOp(std::move(o));
+        return *this;
+    }
+
+    // Members named at run time rather than in the class; see TypeInfo::dynamicMember.
+    TypeBuilder& dynamicMember(std::function<std::optional<Value>(T&, std::string_view)> lookup) {
+        info_.dynamicMember = [lookup](void* self, std::string_view name) {
+            return lookup(*cast(self), name);
+        };
         return *this;
     }
 

@@ -1,0 +1,187 @@
+#include "platform/render/Graphics.h"
+
+#include <algorithm>
+
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
+#include "platform/render/Camera.h"
+#include "platform/render/GlDevice.h"
+#include "platform/render/Light.h"
+#include "platform/render/Renderer.h"
+
+namespace tobbin {
+namespace {
+
+struct GraphicsState {
+    std::vector<Renderer*> renderers;
+    std::vector<Camera*> cameras;
+    std::vector<Light*> lights;
+    std::function<void(UiDrawList&)> uiBuilder;
+    std::unique_ptr<detail::GlDevice> device;
+};
+
+GraphicsState& state() {
+    static GraphicsState s;
+    return s;
+}
+
+template <class T>
+void addOnce(std::vector<T*>& list, T* item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+template <class T>
+void removeFrom(std::vector<T*>& list, T* item) {
+    std::erase(list, item);
+}
+
+// Step 7 of the frame: visibility always, drawing when a window is there.
+[[maybe_unused]] const bool hooked = [] {
+    Runtime::get().addHook(Runtime::Stage::Render, [] {
+        Graphics::updateVisibility();
+        if (Graphics::hasDevice()) Graphics::render();
+    });
+    return true;
+}();
+
+}  // namespace
+
+void Graphics::add(Renderer* r) {
+    addOnce(state().renderers, r);
+}
+void Graphics::remove(Renderer* r) {
+    removeFrom(state().renderers, r);
+}
+void Graphics::add(Camera* c) {
+    addOnce(state().cameras, c);
+}
+void Graphics::remove(Camera* c) {
+    removeFrom(state().cameras, c);
+}
+void Graphics::add(Light* l) {
+    addOnce(state().lights, l);
+}
+void Graphics::remove(Light* l) {
+    removeFrom(state().lights, l);
+}
+const std::vector<Renderer*>& Graphics::renderers() {
+    return state().renderers;
+}
+const std::vector<Camera*>& Graphics::cameras() {
+    return state().cameras;
+}
+const std::vector<Light*>& Graphics::lights() {
+    return state().lights;
+}
+
+void Graphics::updateVisibility() {
+    auto& s = state();
+    std::vector<std::pair<Camera*, Frustum>> cams;
+    for (Camera* c : s.cameras) {
+        if (c->isActiveAndEnabled()) cams.emplace_back(c, c->frustum());
+    }
+    for (Renderer* r : s.renderers) {
+        bool seen = false;
+        if (r->isActiveAndEnabled() && !cams.empty()) {
+            Bounds b = r->worldBounds();
+            int layerBit = 1 << r->gameObject().layer();
+            for (auto& [c, frustum] : cams) {
+                if ((c->cullingMask & layerBit) && frustum.sees(b)) {
+                    seen = true;
+                    break;
+                }
+            }
+        }
+        r->visible_ = seen;
+    }
+}
+
+void Graphics::buildDrawList(Camera& camera, DrawList& out) {
+    out.clear();
+    vec3 eye = camera.transform().position();
+    int mask = camera.cullingMask;
+    Frustum frustum = camera.frustum();
+    for (Renderer* r : state().renderers) {
+        if (!r->isActiveAndEnabled() || !(mask & (1 << r->gameObject().layer()))) continue;
+        Bounds b = r->worldBounds();
+        bool inView = frustum.sees(b);
+        bool forShadow = r->castShadows && r->currentMaterial().blend == BlendMode::Opaque;
+        if (!inView && !forShadow) continue;
+        bool worldSpace = false;
+        const Mesh* mesh = r->meshForCamera(camera, worldSpace);
+        if (!mesh || mesh->triangles().empty()) continue;
+        DrawItem item;
+        item.mesh = mesh;
+        item.material = &r->currentMaterial();
+        item.model = worldSpace ? glm::mat4(1.0f) : r->transform().localToWorldMatrix();
+        item.distance = glm::length(b.center() - eye);
+        item.renderer = r;
+        item.castShadows = forShadow;
+        item.receiveShadows = r->receiveShadows;
+        if (forShadow) out.shadowCasters.push_back(item);
+        if (!inView) continue;
+        if (item.material->blend == BlendMode::Opaque)
+            out.opaque.push_back(item);
+        else
+            out.transparent.push_back(item);
+    }
+    // Opaque grouped by mesh and texture, so objects that share them draw in one instanced call;
+    // front to back within a group.
+    std::sort(out.opaque.begin(), out.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.mesh != b.mesh) return a.mesh->uid() < b.mesh->uid();
+        if (a.material->mainTexture.texture != b.material->mainTexture.texture) {
+            return a.material->mainTexture.texture < b.material->mainTexture.texture;
+        }
+        return a.distance < b.distance;
+    });
+    std::stable_sort(out.transparent.begin(), out.transparent.end(),
+                     [](const DrawItem& a, const DrawItem& b) {
+                         if (a.renderer->sortingOrder != b.renderer->sortingOrder)
+                             return a.renderer->sortingOrder < b.renderer->sortingOrder;
+                         return a.distance > b.distance;
+                     });
+}
+
+void Graphics::setUiBuilder(std::function<void(UiDrawList&)> builder) {
+    state().uiBuilder = std::move(builder);
+}
+
+void Graphics::buildUi(UiDrawList& out) {
+    out.clear();
+    if (state().uiBuilder) state().uiBuilder(out);
+}
+
+bool Graphics::startDevice(bool gles) {
+    auto& s = state();
+    if (s.device) return true;
+    s.device = detail::GlDevice::create(gles);
+    return s.device != nullptr;
+}
+
+void Graphics::stopDevice() {
+    state().device.reset();
+}
+bool Graphics::hasDevice() {
+    return state().device != nullptr;
+}
+
+void Graphics::setDrawableSize(int width, int height) {
+    if (state().device) state().device->setSize(width, height);
+}
+
+void Graphics::render() {
+    if (state().device) state().device->render();
+}
+
+RgbaImage Graphics::readPixels() {
+    return state().device ? state().device->readPixels() : RgbaImage{};
+}
+
+uint32_t Graphics::readPixel(int x, int y) {
+    return state().device ? state().device->readPixel(x, y) : 0;
+}
+
+RenderStats Graphics::lastStats() {
+    return state().device ? state().device->stats() : RenderStats{};
+}
+
+}  // namespace tobbin

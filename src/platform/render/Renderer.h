@@ -1,0 +1,45 @@
+#pragma once
+// Base of everything that draws in the 3D world: mesh renderers, line strips and particle systems.
+// It owns the material slot and knows whether any camera saw it in the last render step; that
+// visibility is computed from the camera frustums also when the game runs headless, because the
+// city despawns cars and pedestrians only when no camera sees them.
+
+#include "platform/core/Component.h"
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+
+namespace tobbin {
+
+class Camera;
+
+class Renderer : public Component {
+public:
+    // This renderer's own material (made from the shared one on first use).
+    Material& material() { return materialSlot.own(); }
+    const Material& currentMaterial() const { return materialSlot.current(); }
+    std::shared_ptr<Material> sharedMaterial() const { return materialSlot.shared; }
+    void setSharedMaterial(std::shared_ptr<Material> m);
+
+    // Seen by any enabled camera in the last render step.
+    bool isVisible() const { return visible_; }
+    // The box around what this renderer draws, in world space.
+    virtual Bounds worldBounds() const = 0;
+    // The geometry to draw for a camera, in world space when `worldSpace` is set (lines and
+    // particles face the camera), else in the object's space. Nullptr: nothing to draw.
+    virtual const Mesh* meshForCamera(const Camera& camera, bool& worldSpace) = 0;
+
+    void onEnable() override;
+    void onDisable() override;
+
+    MaterialSlot materialSlot;
+    bool castShadows = true;
+    bool receiveShadows = true;
+    // Drawn later among transparent objects, after the distance sort.
+    int sortingOrder = 0;
+
+private:
+    friend class Graphics;
+    bool visible_ = false;
+};
+
+}  // namespace tobbin

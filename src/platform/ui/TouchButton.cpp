@@ -1,0 +1,35 @@
+#include "platform/ui/TouchButton.h"
+
+#include "platform/core/Registration.h"
+#include "platform/input/Input.h"
+
+namespace tobbin {
+
+TOBBIN_REGISTER(TouchButton) {
+    t.field("button", &TouchButton::button);
+    t.field("targetGraphic", &TouchButton::targetGraphic);
+    t.field("normalColor", &TouchButton::normalColor);
+    t.field("pressedColor", &TouchButton::pressedColor);
+}
+
+void TouchButton::onPointerDown(const PointerEventData&) {
+    if (pointers_++ == 0) Input::pressButton(button, true);
+}
+
+void TouchButton::onPointerUp(const PointerEventData&) {
+    if (pointers_ > 0 && --pointers_ == 0) Input::pressButton(button, false);
+}
+
+void TouchButton::lateUpdate() {
+    Graphic* g = targetGraphic.tryGet();
+    if (!g) g = getComponent<Graphic>();
+    if (g) g->setTint(pointers_ > 0 || Input::getButton(button) ? pressedColor : normalColor);
+}
+
+void TouchButton::onDisable() {
+    if (pointers_ == 0) return;
+    pointers_ = 0;
+    Input::pressButton(button, false);
+}
+
+}  // namespace tobbin

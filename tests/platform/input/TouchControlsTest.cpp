@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+
+#include "app/Console.h"
+#include "platform/core/Assets.h"
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
+#include "platform/input/Input.h"
+#include "platform/services/Platform.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/RectTransform.h"
+
+namespace tobbin {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// Edges ("down this frame") last until the frame ends, so they are read where game code reads
+// them: inside the frame, here just after the updates.
+struct Edges {
+    bool down = false, up = false;
+};
+Edges frameReading(const char* button) {
+    Edges e;
+    int hook = Runtime::get().addHook(Runtime::Stage::Render, [&] {
+        e.down = Input::getButtonDown(button);
+        e.up = Input::getButtonUp(button);
+    });
+    Runtime::get().frame(kFrame);
+    Runtime::get().removeHook(hook);
+    return e;
+}
+
+// The touch-control scene at 1280x720 (canvas scale 1): the joystick's centre is at (150, 150)
+// with a radius of 100; Fire is centred at (1180, 100), Jump at (1020, 100); the drag area is
+// the right half of the screen.
+class TouchControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Runtime::get().reset();
+        Input::reset();
+        EventSystem::reset();
+        Log::clear();
+        Assets::setRoot(std::string(TOBBIN_TEST_DATA) + "/render");
+        Platform::setScreenSize(1280, 720);
+        ASSERT_TRUE(Runtime::get().loadScene("TouchControls"));
+        step();
+    }
+    void TearDown() override {
+        Runtime::get().reset();
+        Input::reset();
+        Assets::setRoot(std::nullopt);
+    }
+    static void step() { Runtime::get().frame(kFrame); }
+    static vec3 knob() {
+        return Runtime::get().scene().findByPath("Canvas/Joystick/Knob")->transform().localPosition();
+    }
+};
+
+TEST_F(TouchControlsTest, TwoTouchesDriveTheJoystickAndAButtonTogether) {
+    Input::pointerDown(1, {150, 150});
+    Input::pointerMove(1, {250, 150});  // full right
+    Input::pointerDown(2, {1180, 100});
+    EXPECT_TRUE(frameReading("Fire").down) << "a touch's press counts in its own frame";
+    EXPECT_NEAR(Input::getAxis("Horizontal"), 1.0f, 1e-4f);
+    EXPECT_NEAR(Input::getAxis("Vertical"), 0.0f, 1e-4f);
+    EXPECT_TRUE(Input::getButton("Fire"));
+    EXPECT_NEAR(knob().x, 100.0f, 1e-3f);
+
+    Input::pointerMove(1, {150, 200});  // half up, while the other finger holds Fire
+    EXPECT_FALSE(frameReading("Fire").down);
+    EXPECT_NEAR(Input::getAxis("Horizontal"), 0.0f, 1e-4f);
+    EXPECT_NEAR(Input::getAxis("Vertical"), 0.5f, 1e-4f);
+    EXPECT_TRUE(Input::getButton("Fire"));
+
+    // A third finger presses Jump; lifting Fire leaves the stick and Jump as they are.
+    Input::pointerDown(3, {1020, 100});
+    Input::pointerUp(2, {1180, 100});
+    EXPECT_TRUE(frameReading("Fire").up);
+    EXPECT_TRUE(Input::getButton("Jump"));
+    EXPECT_NEAR(Input::getAxis("Vertical"), 0.5f, 1e-4f);
+
+    Input::pointerUp(1, {150, 200});
+    Input::pointerUp(3, {1020, 100});
+    step();
+    EXPECT_EQ(Input::getAxis("Horizontal"), 0.0f);
+    EXPECT_EQ(Input::getAxis("Vertical"), 0.0f);
+    EXPECT_FALSE(Input::getButton("Jump"));
+    EXPECT_NEAR(glm::length(vec2(knob())), 0.0f, 1e-3f) << "the knob springs back";
+}
+
+TEST_F(TouchControlsTest, AFingerThatSlidesOffTheStickKeepsDrivingIt) {
+    Input::pointerDown(1, {150, 150});
+    Input::pointerMove(1, {150, 600});  // far above the stick, over nothing
+    step();
+    EXPECT_NEAR(Input::getAxis("Vertical"), 1.0f, 1e-4f) << "clamped to the rim";
+    // Hiding the controls mid-press lets go of everything they held.
+    Input::pointerDown(2, {1180, 100});
+    step();
+    Runtime::get().scene().findByPath("Canvas")->setActive(false);
+    step();
+    EXPECT_EQ(Input::getAxis("Vertical"), 0.0f);
+    EXPECT_FALSE(Input::getButton("Fire"));
+}
+
+TEST_F(TouchControlsTest, TheDragAreaFeedsTheMouseAxesWithEachFramesMovement) {
+    Input::pointerDown(4, {900, 500});
+    step();
+    Input::pointerMove(4, {920, 490});
+    Input::pointerMove(4, {940, 480});
+    step();
+    EXPECT_NEAR(Input::getAxis("Mouse X"), 4.0f, 1e-4f);  // 40 units × 0.1
+    EXPECT_NEAR(Input::getAxis("Mouse Y"), -2.0f, 1e-4f);
+    step();
+    EXPECT_EQ(Input::getAxis("Mouse X"), 0.0f) << "a resting finger moves nothing";
+    // A press on the joystick is not the drag area's, even while the drag finger is held.
+    Input::pointerDown(1, {150, 150});
+    Input::pointerMove(1, {180, 150});
+    step();
+    EXPECT_EQ(Input::getAxis("Mouse X"), 0.0f);
+}
+
+TEST_F(TouchControlsTest, TheConsoleDrivesTheSameLayer) {
+    Console console;
+    EXPECT_EQ(console.execute("button down Fire"), "ok");
+    EXPECT_EQ(console.execute("axis Horizontal -0.5"), "ok");
+    EXPECT_EQ(console.execute("step 1"), "ok");
+    EXPECT_TRUE(Input::getButton("Fire"));
+    EXPECT_EQ(Input::getAxis("Horizontal"), -0.5f);
+    // The on-screen controls show what the console holds.
+    EXPECT_NEAR(knob().x, -50.0f, 1e-3f);
+    auto* fire = Runtime::get().scene().findByPath("Canvas/Fire")->getComponent<Graphic>();
+    EXPECT_LT(fire->drawColor().x, 0.9f) << "Fire looks pressed";
+    EXPECT_EQ(console.execute("button up Fire"), "ok");
+    EXPECT_EQ(console.execute("step 1"), "ok");
+    EXPECT_FALSE(Input::getButton("Fire"));
+    EXPECT_EQ(fire->drawColor().x, 1.0f);
+}
+
+class BindingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Runtime::get().reset();
+        Input::reset();
+        Log::clear();
+        dir = std::filesystem::temp_directory_path() /
+              ("tobbin-bindings-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "input");
+        Assets::setRoot(dir);
+    }
+    void TearDown() override {
+        Input::reset();
+        Assets::setRoot(std::nullopt);
+        std::filesystem::remove_all(dir);
+    }
+    void write(const std::string& json) { std::ofstream(dir / "input" / "bindings.json") << json; }
+    static void step() { Runtime::get().frame(kFrame); }
+    std::filesystem::path dir;
+};
+
+TEST_F(BindingsTest, NamedButtonsAndAxesFollowTheKeysOfTheDataFile) {
+    write(R"({"buttons": {"Jump": ["K", "Space"]},
+              "axes": {"Horizontal": {"positive": ["L"], "negative": ["J"]}}})");
+    Input::pressKey("K", true);
+    Input::pressKey("J", true);
+    EXPECT_TRUE(frameReading("Jump").down);
+    EXPECT_EQ(Input::getAxis("Horizontal"), -1.0f);
+    // A second key on the same button neither repeats the press nor ends it early.
+    Input::pressKey("Space", true);
+    Input::pressKey("K", false);
+    Edges held = frameReading("Jump");
+    EXPECT_TRUE(Input::getButton("Jump"));
+    EXPECT_FALSE(held.down);
+    EXPECT_FALSE(held.up);
+    Input::pressKey("Space", false);
+    Input::pressKey("J", false);
+    Input::pressKey("L", true);
+    EXPECT_TRUE(frameReading("Jump").up);
+    EXPECT_EQ(Input::getAxis("Horizontal"), 1.0f);
+    // The touch feed and the keys read together: the larger magnitude wins.
+    Input::setAxis("Horizontal", -0.3f);
+    step();
+    EXPECT_EQ(Input::getAxis("Horizontal"), 1.0f);
+    Input::pressKey("L", false);
+    step();
+    EXPECT_EQ(Input::getAxis("Horizontal"), -0.3f);
+}
+
+TEST_F(BindingsTest, ATapBetweenTwoFramesShowsAsOneFrameDownThenUp) {
+    write(R"({"buttons": {"Fire": ["Left Ctrl"]}})");
+    Input::pressKey("Left Ctrl", true);
+    Input::pressKey("Left Ctrl", false);
+    Edges tap = frameReading("Fire");
+    EXPECT_TRUE(tap.down);
+    EXPECT_TRUE(tap.up);
+    EXPECT_FALSE(Input::getButton("Fire"));
+    Edges after = frameReading("Fire");
+    EXPECT_FALSE(after.down);
+    EXPECT_FALSE(after.up);
+}
+
+TEST_F(BindingsTest, ABrokenFileIsReportedAndTheBuiltInBindingsServe) {
+    write(R"({"buttons": {"Jump": [3]}})");
+    Input::pressKey("W", true);
+    step();
+    EXPECT_TRUE(Log::contains("bindings.json: input bindings refused"));
+    EXPECT_TRUE(Log::contains("button 'Jump': key names are strings"));
+    EXPECT_EQ(Input::getAxis("Vertical"), 1.0f);
+}
+
+}  // namespace
+}  // namespace tobbin

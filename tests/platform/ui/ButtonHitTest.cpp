@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/Console.h"
+#include "platform/core/Assets.h"
+#include "platform/core/Log.h"
+#include "platform/core/Registration.h"
+#include "platform/core/Runtime.h"
+#include "platform/input/Input.h"
+#include "platform/services/Platform.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/EventSystem.h"
+
+namespace tobbin {
+
+// Records which buttons called it, in order.
+class ClickProbe : public Component {
+public:
+    void hit(std::string name) { hits.push_back(std::move(name)); }
+    void count() { ++counted; }
+    std::vector<std::string> hits;
+    int counted = 0;
+};
+
+TOBBIN_REGISTER(ClickProbe) {
+    t.op("hit", &ClickProbe::hit);
+    t.op("count", &ClickProbe::count);
+}
+
+namespace {
+
+class ButtonHitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Runtime::get().reset();
+        Input::reset();
+        EventSystem::reset();
+        Log::clear();
+        Assets::setRoot(std::string(TOBBIN_TEST_DATA) + "/render");
+        Platform::setScreenSize(1280, 720);
+        ASSERT_TRUE(Runtime::get().loadScene("ButtonHits"));
+        Runtime::get().frame(1.0f / 60.0f);
+        probe = Runtime::get().scene().findObjectOfType<ClickProbe>();
+        ASSERT_NE(probe, nullptr);
+    }
+    void TearDown() override {
+        Runtime::get().reset();
+        Assets::setRoot(std::nullopt);
+    }
+
+    // A finger goes down at one point and comes up at another before the next frame.
+    void tap(vec2 down, vec2 up) {
+        Input::pointerDown(1, down);
+        Input::pointerUp(1, up);
+        Runtime::get().frame(1.0f / 60.0f);
+    }
+
+    ClickProbe* probe = nullptr;
+};
+
+struct TapCase {
+    const char* what;
+    vec2 down, up;
+    std::vector<std::string> hits;
+};
+
+TEST_F(ButtonHitTest, OnlyTheTopmostShownPressableButtonUnderThePointerTakesTheTap) {
+    const TapCase cases[] = {
+        {"on the back button's label (the press reaches the button)", {200, 520}, {200, 520}, {"Back"}},
+        {"where the front button overlaps the back one", {400, 520}, {400, 520}, {"Front"}},
+        {"on the front button alone", {600, 520}, {600, 520}, {"Front"}},
+        {"on a disabled button", {200, 150}, {200, 150}, {}},
+        {"on a button that is not interactable", {500, 150}, {500, 150}, {}},
+        {"on a button whose parent is hidden", {800, 150}, {800, 150}, {}},
+        {"on a button covered by a panel", {1080, 570}, {1080, 570}, {}},
+        {"on nothing", {640, 300}, {640, 300}, {}},
+        {"down on a button, released off it", {200, 520}, {640, 300}, {}},
+        {"down on one button, released on another", {200, 520}, {600, 520}, {}},
+    };
+    for (const TapCase& c : cases) {
+        probe->hits.clear();
+        tap(c.down, c.up);
+        EXPECT_EQ(probe->hits, c.hits) << c.what;
+    }
+}
+
+TEST_F(ButtonHitTest, OneButtonCallsEveryBoundOperationInOrder) {
+    tap({600, 520}, {600, 520});
+    EXPECT_EQ(probe->hits, std::vector<std::string>{"Front"});
+    EXPECT_EQ(probe->counted, 1);
+}
+
+TEST_F(ButtonHitTest, TwoFingersTappingTwoButtonsInOneFramePressBoth) {
+    Input::pointerDown(1, {200, 520});
+    Input::pointerDown(2, {600, 520});
+    Input::pointerUp(2, {600, 520});
+    Input::pointerUp(1, {200, 520});
+    Runtime::get().frame(1.0f / 60.0f);
+    EXPECT_EQ(probe->hits, (std::vector<std::string>{"Front", "Back"}));
+}
+
+TEST_F(ButtonHitTest, AButtonShowsHoverAndPressAndGreysOutWhenNotInteractable) {
+    auto* back = Runtime::get().scene().findByPath("Canvas/Back")->getComponent<Button>();
+    auto* locked = Runtime::get().scene().findByPath("Canvas/Locked")->getComponent<Button>();
+    Graphic* g = back->target();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->drawColor(), back->normalColor);
+    EXPECT_EQ(locked->target()->drawColor(), locked->disabledColor);
+    Input::pointerMove(0, {200, 520});  // the mouse over it
+    Runtime::get().frame(1.0f / 60.0f);
+    EXPECT_EQ(g->drawColor(), back->highlightedColor);
+    Input::pointerDown(0, {200, 520});
+    Runtime::get().frame(1.0f / 60.0f);
+    EXPECT_EQ(g->drawColor(), back->pressedColor);
+    Input::pointerUp(0, {200, 520});
+    Input::pointerMove(0, {640, 300});
+    Runtime::get().frame(1.0f / 60.0f);
+    EXPECT_EQ(g->drawColor(), back->normalColor);
+    EXPECT_EQ(probe->hits, std::vector<std::string>{"Back"}) << "the mouse clicks like a finger";
+}
+
+TEST_F(ButtonHitTest, TheConsolePressTakesTheSamePathAsATap) {
+    Console console;
+    EXPECT_EQ(console.execute("press Canvas/Back"), "ok");
+    EXPECT_EQ(console.execute("press Canvas/Disabled"), "ignored");
+    EXPECT_EQ(console.execute("press Canvas/Locked"), "ignored");
+    EXPECT_EQ(console.execute("press Canvas/Hidden/Child"), "ignored");
+    EXPECT_EQ(probe->hits, std::vector<std::string>{"Back"});
+
+    // Switching the flags at run time takes effect at once.
+    auto* locked = Runtime::get().scene().findByPath("Canvas/Locked")->getComponent<Button>();
+    locked->interactable = true;
+    EXPECT_EQ(console.execute("press Canvas/Locked"), "ok");
+    Runtime::get().scene().findByPath("Canvas/Hidden")->setActive(true);
+    EXPECT_EQ(console.execute("press Canvas/Hidden/Child"), "ok");
+    EXPECT_EQ(probe->hits, (std::vector<std::string>{"Back", "Locked", "Child"}));
+}
+
+TEST_F(ButtonHitTest, AMisspeltOperationIsReportedAtLoadAndThePressStillCounts) {
+    Runtime::get().reset();
+    Log::clear();
+    auto dir = std::filesystem::temp_directory_path() / ("tobbin-button-typo-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "scenes");
+    std::ofstream(dir / "scenes" / "Typo.json") << R"({"objects": [
+      {"name": "Probe", "components": [{"type": "ClickProbe"}]},
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "B", "components": [{"type": "Image"},
+          {"type": "Button", "onClick": [{"target": "Probe", "op": "hitt"}, {"target": "Probe", "op": "count"}]}]}]}]})";
+    Assets::setRoot(dir);
+    ASSERT_TRUE(Runtime::get().loadScene("Typo"));
+    EXPECT_TRUE(Log::contains("object 'Canvas/B', component 'Button', field 'onClick.0'"))
+        << "the error names where";
+    EXPECT_TRUE(Log::contains("no operation 'hitt'"));
+    auto* b = Runtime::get().scene().findByPath("Canvas/B")->getComponent<Button>();
+    EXPECT_TRUE(b->press());
+    EXPECT_EQ(Runtime::get().scene().findObjectOfType<ClickProbe>()->counted, 1);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace tobbin

@@ -98,6 +98,7 @@ void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
     from.erase(it);
 
     parent_ = newParent;
+    transform_.touch();
     Scene* targetScene = newParent ? newParent->scene_ : scene_;
     auto& to = newParent ? newParent->children_ : targetScene->roots_;
     to.push_back(std::move(self));

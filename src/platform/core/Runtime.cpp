@@ -450,8 +450,10 @@ void Runtime::unloadCurrent() {
     std::vector<GameObject*> roots;
     for (auto& r : scene_->roots_)
         roots.push_back(r.get());
+    unloading_ = true;
     for (GameObject* r : roots)
         teardown(*r);
+    unloading_ = false;
     compactLists();
     destroyObjects_.clear();
     destroyComponents_.clear();

@@ -71,6 +71,9 @@ public:
 
     // Drops the scene and every pending call and resets time: a fresh start for tests. Hooks stay.
     void reset();
+    // True while the running scene is being torn down (a switch, a reload or a reset): contact
+    // bookkeeping uses it to drop pairs quietly instead of calling into objects on their way out.
+    bool unloadingScene() const { return unloading_; }
 
     // Runs one callback of a component. A MissingReference (or any other exception) ends that
     // callback only: it is logged with the component's type, object path and the callback's name.
@@ -127,6 +130,7 @@ private:
     int nextHookId_ = 1;
     bool inFrame_ = false;
     bool listsDirty_ = false;
+    bool unloading_ = false;
 };
 
 }  // namespace tobbin

@@ -1,5 +1,7 @@
 #include "platform/core/Transform.h"
 
+#include <algorithm>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/GameObject.h"
@@ -29,6 +31,7 @@ vec3 Transform::position() const {
 void Transform::setPosition(const vec3& world) {
     Transform* p = parent();
     localPosition_ = p ? p->inverseTransformPoint(world) : world;
+    touch();
 }
 
 quat Transform::rotation() const {
@@ -39,6 +42,7 @@ quat Transform::rotation() const {
 void Transform::setRotation(const quat& world) {
     Transform* p = parent();
     localRotation_ = glm::normalize(p ? glm::inverse(p->rotation()) * world : world);
+    touch();
 }
 
 void Transform::setPositionAndRotation(const vec3& p, const quat& r) {
@@ -77,6 +81,7 @@ void Transform::rotate(const vec3& eulerDegrees, bool inWorldSpace) {
         setRotation(q * rotation());
     } else {
         localRotation_ = glm::normalize(localRotation_ * q);
+        touch();
     }
 }
 
@@ -108,6 +113,23 @@ Transform* Transform::find(std::string_view relativePath) const {
 
 void Transform::setParent(Transform* parent, bool worldPositionStays) {
     owner_.setParent(parent ? &parent->gameObject() : nullptr, worldPositionStays);
+}
+
+// Stamps only ever grow and each change takes a new one, so the largest stamp along a chain
+// changes exactly when something along it changed.
+uint64_t Transform::worldStamp() const {
+    uint64_t stamp = stamp_;
+    for (const GameObject* o = owner_.parent(); o; o = o->parent())
+        stamp = std::max(stamp, o->transform().stamp_);
+    return stamp;
+}
+
+uint64_t Transform::stampBelow(const Transform& ancestor) const {
+    uint64_t stamp = stamp_;
+    for (const GameObject* o = owner_.parent(); o && o != &ancestor.owner_; o = o->parent()) {
+        stamp = std::max(stamp, o->transform().stamp_);
+    }
+    return stamp;
 }
 
 bool Transform::isChildOf(const Transform& other) const {

@@ -2,6 +2,8 @@
 // Position, rotation and scale of a scene object relative to its parent. World values are
 // composed through the parent chain when read, so moving a parent moves its children at once.
 
+#include <cstdint>
+
 #include "platform/core/Handle.h"
 #include "platform/math/Math.h"
 
@@ -17,13 +19,22 @@ public:
     Transform* parent() const;
 
     vec3 localPosition() const { return localPosition_; }
-    void setLocalPosition(const vec3& p) { localPosition_ = p; }
+    void setLocalPosition(const vec3& p) {
+        localPosition_ = p;
+        touch();
+    }
     quat localRotation() const { return localRotation_; }
-    void setLocalRotation(const quat& r) { localRotation_ = glm::normalize(r); }
+    void setLocalRotation(const quat& r) {
+        localRotation_ = glm::normalize(r);
+        touch();
+    }
     vec3 localScale() const { return localScale_; }
-    void setLocalScale(const vec3& s) { localScale_ = s; }
+    void setLocalScale(const vec3& s) {
+        localScale_ = s;
+        touch();
+    }
     vec3 localEulerAngles() const { return quatToEuler(localRotation_); }
-    void setLocalEulerAngles(const vec3& e) { localRotation_ = eulerToQuat(e); }
+    void setLocalEulerAngles(const vec3& e) { setLocalRotation(eulerToQuat(e)); }
 
     vec3 position() const;
     void setPosition(const vec3& p);
@@ -60,11 +71,23 @@ public:
     void setParent(Transform* parent, bool worldPositionStays = true);
     bool isChildOf(const Transform& other) const;
 
+    // Grows whenever this transform or any parent above it is moved, turned, scaled or
+    // re-parented. Code that caches a world pose (the physics world) compares stamps instead of
+    // recomputing poses; the stamp of an unchanged chain stays the same.
+    uint64_t worldStamp() const;
+    // The same, counting only the chain below `ancestor` (the pose relative to it).
+    uint64_t stampBelow(const Transform& ancestor) const;
+
 private:
+    friend class GameObject;
+    void touch() { stamp_ = ++stampCounter_; }
+
     GameObject& owner_;
     vec3 localPosition_{0.0f};
     quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     vec3 localScale_{1.0f};
+    uint64_t stamp_ = ++stampCounter_;
+    static inline uint64_t stampCounter_ = 0;
 };
 
 }  // namespace tobbin

@@ -89,7 +89,10 @@ float sunShadow(vec3 n) {
     vec3 p = vShadow.xyz / vShadow.w;
     if (p.z >= 1.0 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) return 1.0;
     float texel = 1.0 / float(textureSize(uShadowMap, 0).x);
-    float bias = texel * (1.0 + 2.0 * (1.0 - abs(dot(n, uSunDir))));
+    // Slope-scaled: a surface the sun grazes needs a larger offset, or it shadows itself in
+    // speckles. The tangent of the sun's angle to the surface grows exactly as that need does.
+    float cosSun = clamp(abs(dot(n, uSunDir)), 0.05, 1.0);
+    float bias = texel * (1.0 + min(4.0, sqrt(1.0 - cosSun * cosSun) / cosSun));
     float lit = 0.0;
     lit += texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * texel, p.z - bias));
     lit += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * texel, p.z - bias));

@@ -21,7 +21,9 @@
 
 namespace tobbin {
 
-using Json = nlohmann::json;
+// Objects keep the order of the file: fields are set in the order they are written, which matters
+// where one field depends on another (an animator's state before its time).
+using Json = nlohmann::ordered_json;
 
 class Component;
 class GameObject;

@@ -41,6 +41,19 @@ TOBBIN_REGISTER(Keeper) {
     t.instance(&Keeper::instance);
 }
 
+// Records the order in which scene data sets its fields.
+class OrderProbe : public Component {
+public:
+    std::vector<std::string> order;
+};
+
+TOBBIN_REGISTER(OrderProbe) {
+    t.property<int>(
+        "state", [](OrderProbe&) { return 0; }, [](OrderProbe& p, int) { p.order.push_back("state"); });
+    t.property<int>(
+        "time", [](OrderProbe&) { return 0; }, [](OrderProbe& p, int) { p.order.push_back("time"); });
+}
+
 class SceneFileTest : public testing::RuntimeTest {
 protected:
     void SetUp() override {
@@ -132,6 +145,17 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+TEST_F(SceneFileTest, FieldsAreSetInTheOrderTheFileWritesThem) {
+    // An animator's state must be set before its time, or switching the state resets the time.
+    dir.write("scenes/Order.json", R"({"objects": [{"name": "A", "components": [
+        {"type": "OrderProbe", "time": 1, "state": 2}, {"type": "OrderProbe", "state": 2, "time": 1}]}]})");
+    ASSERT_TRUE(Runtime::get().loadScene("Order"));
+    auto probes = Runtime::get().scene().findByPath("A")->getComponents<OrderProbe>();
+    ASSERT_EQ(probes.size(), 2u);
+    EXPECT_EQ(probes[0]->order, (std::vector<std::string>{"time", "state"}));
+    EXPECT_EQ(probes[1]->order, (std::vector<std::string>{"state", "time"}));
+}
 
 TEST_F(SceneFileTest, MissingAndUnsafeSceneNamesAreRefused) {
     EXPECT_FALSE(Runtime::get().loadScene("Nowhere"));

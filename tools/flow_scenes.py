@@ -466,8 +466,7 @@ def weapon_panel(gm):
         items.append(button(f"Gun{i}", nm, (-375 + 150 * i, 0), (136, 100),
                             [call(gm, "GenericClickSoundMethod", "UIManager"), call(gm, "HideSelecWeapon", "UIManager")],
                             SLATE_LIGHT if i < 4 else BLUE, font=20, interactable=i >= 4))
-    return obj("WeaponsPanel", [rect((0, 150), (940, 140), (0.5, 0)), image(SLATE)], [
-        label("Title", "WEAPONS", (0, 86), (300, 30), 22, bold=True, color=DIM),
+    return obj("WeaponsPanel", [rect((-60, 110), (940, 130), (0.5, 0)), image(SLATE)], [
         obj("Buttons", [fill()], items),
     ], active=False)
 
@@ -535,9 +534,9 @@ def game(use_rig):
             ]),
         ]),
         result_panel("PauseScreen", "PAUSED", SLATE_LIGHT, [], [
-            button("Resume", "RESUME", (0, 50), (360, 84), [call(gm, "OnResume", "UIManager")], GREEN, font=32),
-            button("Restart", "RESTART", (-95, -70), (170, 72), [call(gm, "OnRestart", "UIManager")], ORANGE, font=24),
-            button("Menu", "MENU", (95, -70), (170, 72), [call(gm, "GoToMainMenu", "UIManager")], BLUE, font=24),
+            button("Resume", "RESUME", (0, 20), (360, 84), [call(gm, "OnResume", "UIManager")], GREEN, font=32),
+            button("Restart", "RESTART", (-95, -110), (170, 72), [call(gm, "OnRestart", "UIManager")], ORANGE, font=24),
+            button("Menu", "MENU", (95, -110), (170, 72), [call(gm, "GoToMainMenu", "UIManager")], BLUE, font=24),
         ]),
         result_panel("WinScreen", "MISSION COMPLETE", GREEN, [
             obj("CashReward", [rect((0, 40), (620, 70)), text("YOU HAVE EARNED 0 $", 38, True, color=GOLD)]),

@@ -51,8 +51,10 @@ Sequence SceneLoading::Loading(std::string LevelName) {
     if (restoreTimeScale) Time::setTimeScale(1.0f);
     if (loadingWait > 0.0f) co_await waitSeconds(loadingWait);
     asyncLevelLoad = Runtime::get().loadSceneAsync(LevelName);
+    // This run's own load: a second button press during the wait starts another one.
     std::shared_ptr<AsyncLoad> load = asyncLevelLoad;
-    co_await waitUntil([load] { return load->isDone; });
+    while (!load->isDone)
+        co_await nextFrame();
     if (load->failed) Log::error(str(describe(), ": the scene '", LevelName, "' could not be loaded"));
 }
 

@@ -1,0 +1,69 @@
+#pragma once
+// What the character shop and the weapon shop share: one item shown at a time as a turning model,
+// arrows to browse, the item's name and price, the cash balance, and a buy button paid with the
+// cash that won levels bring. The two shops differ only in their item lists and a few rules.
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "game/flow/SceneLoading.h"
+#include "platform/ui/Text.h"
+
+namespace tobbin {
+
+struct ShopItem {
+    const char* name;
+    const char* key;  // empty: always owned
+    int price;
+    const char* ownedWord;
+};
+
+class ShopScreen : public SceneLoading {
+public:
+    void start() override;
+    void update() override;
+
+    void CounterLeft();
+    void CounterRight();
+    void btn_buy();
+    void back();
+    void next();
+
+    Ref<GameObject> btnNext;
+    Ref<GameObject> btnBuy;
+    Ref<GameObject> locked;
+    Ref<GameObject> rate_bar;
+    Ref<GameObject> LeftArrow;
+    Ref<GameObject> RightArrow;
+    std::vector<Ref<GameObject>> Tobbins;
+    Ref<GameObject> unAableToPurchase;
+    Ref<GameObject> purchasesccessfully;
+    Ref<GameObject> Canvas;
+    Ref<Text> TotalCoins;
+    Ref<Text> car_rates;
+    Ref<Text> Name;
+    int GunCounter = 0;
+    int Total = 0;
+    int seeAdd = 0;
+
+protected:
+    struct Rules {
+        std::span<const ShopItem> items;
+        bool nextOnLockedItem;  // may the player go forward while a locked item is shown
+        bool arrowsAtStart;     // set the arrows when the screen opens, not only in the first frame
+        const char* previousScene;
+        const char* nextScene;
+    };
+    virtual const Rules& rules() const = 0;
+
+private:
+    int lastIndex() const { return static_cast<int>(rules().items.size()) - 1; }
+    bool owns(const ShopItem& item) const;
+    void hideModels();
+    void setCanvasMode(int mode);
+    Sequence purchaseSucceeded();
+    Sequence purchaseFailed();
+};
+
+}  // namespace tobbin

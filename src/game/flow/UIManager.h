@@ -1,0 +1,63 @@
+#pragma once
+// The in-level UI of the game scene: pause and resume, the landing instructions at the start of a
+// level, the pick-up banners, the weapon panel, the result that ends a level (panel, jingle,
+// reward, level key, analytics, advert) and the three ways out with their loading screen.
+
+#include <vector>
+
+#include "game/flow/SceneLoading.h"
+#include "platform/ui/Text.h"
+
+namespace tobbin {
+
+class UIManager : public SceneLoading {
+public:
+    static inline Instance<UIManager> instance;
+    static constexpr int kBanners = 7;
+
+    UIManager();
+    void awake() override;
+
+    void OnPause();
+    void OnResume();
+    void landingInstuctionOk();
+    void PickItemsEnableDisable();
+    void pickItemDisable();
+    void selectWeapon();
+    void HideSelecWeapon();
+    void GenericClickSoundMethod();
+    void OnRestart();
+    void NextLevel();
+    void GoToMainMenu();
+    // The result sequence, for the caller to run: it shows the outcome `timeDelay` seconds of game
+    // time later (a paused game holds it).
+    Sequence GameOverUI(bool status, float timeDelay);
+    void UnlockNextLevel();
+
+    Ref<GameObject> pauseScreen;
+    Ref<GameObject> gameWinScreen;
+    std::vector<Ref<GameObject>> landindText;
+    Ref<GameObject> landingInstrutionPanel;
+    std::vector<Ref<GameObject>> pickUpText;
+    Ref<GameObject> pickUpTextPanel;
+    Ref<GameObject> gameLoseScreen;
+    Ref<GameObject> fadeScreen;
+    Ref<GameObject> GamePlay_Bg;
+    Ref<GameObject> win_Sound;
+    Ref<GameObject> lose_Sound;
+    Ref<Text> cashRewardTxt;
+    Ref<GameObject> weaponsSelectionPanel;
+    Ref<GameObject> pullCrossHair;
+    bool resultStatus = false;
+    int inGameCashCount = 0;
+    Ref<AudioSource> audioSource;
+
+private:
+    void raiseBanner(int index);
+    void switchOnSound(const Ref<GameObject>& object, std::string_view field);
+};
+
+// Mutes (or unmutes) every audio source on the active objects of the running scene.
+void muteAllAudio(bool mute);
+
+}  // namespace tobbin

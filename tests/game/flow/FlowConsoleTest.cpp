@@ -1,0 +1,547 @@
+// The game flow driven through the console on the game's own scenes: saved progress, the level
+// controller and its results, the consent scene, the menus and the shops.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <sstream>
+
+#include "app/Console.h"
+#include "game/flow/CharacterSelection.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/GunSelection.h"
+#include "game/flow/LevelSelectionManager.h"
+#include "game/flow/MainMenu.h"
+#include "game/flow/SavedProgress.h"
+#include "game/flow/UIManager.h"
+#include "platform/services/Adverts.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/Browser.h"
+#include "platform/services/Platform.h"
+#include "platform/store/Store.h"
+#include "support/RuntimeFixture.h"
+
+namespace tobbin {
+namespace {
+
+class FlowTest : public testing::RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        Assets::setRoot(std::filesystem::path(TOBBIN_SOURCE_ASSETS));
+        Store::resetShared(dir.path() / "progress.db");
+        Analytics::clear();
+        Adverts::clear();
+        Platform::resetName();
+        Platform::resetQuit();
+        Browser::setLauncherForTests([](const std::vector<std::string>&) { return true; });
+        Time::setTimeScale(1.0f);
+        forgetMenus();
+    }
+    void TearDown() override {
+        forgetMenus();
+        Browser::setLauncherForTests({});
+        Store::resetShared();
+        Platform::resetName();
+        Platform::resetQuit();
+        Time::setTimeScale(1.0f);
+        RuntimeTest::TearDown();
+    }
+    // A new launch of the application: nothing carried over from the last one but the store.
+    static void forgetMenus() {
+        LevelSelectionManager::instance.reset();
+        CharacterSelection::instance.reset();
+        GunSelection::instance.reset();
+        GameManager::instance.reset();
+        UIManager::instance.reset();
+        MainMenu::intance.reset();
+    }
+    std::string c(const std::string& line) { return console.execute(line); }
+    void ok(const std::string& line) { ASSERT_EQ(c(line), "ok") << line; }
+    // Enters the game scene the way a player does: through the level-selection screen.
+    void playLevel(int level) {
+        ok("load LevelSelection");
+        ok("step 1");
+        ok("set LevelSelectionManager.selectedLevelNumber " + std::to_string(level));
+        ok("load GamePlay");
+        ok("step 1");
+    }
+    void kills(int n) {
+        for (int i = 0; i < n; ++i)
+            ok("call GameManager.killingGangstarCount");
+    }
+    static int eventCount(const std::string& text) {
+        int n = 0;
+        for (auto& e : Analytics::events())
+            n += e.text == text;
+        return n;
+    }
+    static int adCount(const std::string& request) {
+        int n = 0;
+        for (auto& r : Adverts::requests())
+            n += r == request;
+        return n;
+    }
+
+    testing::TempDir dir;
+    Console console;
+};
+
+TEST_F(FlowTest, FirstRunShowsNoCashFreeStarterWeaponsAndOnlyLevelOneOpen) {
+    ok("load Character Selection");
+    ok("step 1");
+    EXPECT_EQ(c("get CharacterSelection.TotalCoins.text"), "0");
+    EXPECT_EQ(c("get CharacterSelection.car_rates.text"), "Free");
+    ok("load Gun Selection");
+    for (int weapon : {0, 1}) {
+        ok("set GunSelection.GunCounter " + std::to_string(weapon));
+        ok("step 1");
+        EXPECT_EQ(c("get GunSelection.car_rates.text"), "Free") << "weapon " << weapon;
+        EXPECT_EQ(c("active GunSelection.btnBuy"), "false");
+    }
+    ok("load LevelSelection");
+    ok("step 1");
+    for (int k = 0; k < 11; ++k) {
+        std::string button = "LevelSelectionManager.levelbtns." + std::to_string(k);
+        EXPECT_EQ(c("get " + button + ".enabled"), "false") << button;
+        EXPECT_EQ(c("active Canvas/Levels/Level" + std::to_string(k + 2) + "/Lock"), "true") << button;
+    }
+    EXPECT_EQ(c("press Canvas/Levels/Level2"), "ignored");
+}
+
+// Level and item keys count only at exactly 1; the first-run flags at anything but 0.
+TEST_F(FlowTest, StoredValuesAreReadByTheirKeysRules) {
+    struct Case {
+        const char* key;
+        int value;
+        bool counts;
+    };
+    const Case cases[] = {{"lv3", 1, true},
+                          {"lv3", 2, false},
+                          {"lv3", -1, false},
+                          {"kestrelbay.riffle1", 1, true},
+                          {"kestrelbay.riffle1", 2, false},
+                          {"TutFirst", 2, true},
+                          {"TutFirst", 0, false},
+                          {"IsFirstTime", 2, true},
+                          {"IsFirstTime", -5, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.key) + " = " + std::to_string(k.value));
+        ok("store set " + std::string(k.key) + " " + std::to_string(k.value));
+        std::string key = k.key;
+        if (key == "lv3") {
+            ok("load LevelSelection");
+            ok("step 1");
+            EXPECT_EQ(c("get LevelSelectionManager.levelbtns.2.enabled"), k.counts ? "true" : "false");
+            EXPECT_EQ(c("active Canvas/Levels/Level4/Lock"), k.counts ? "false" : "true");
+        } else if (key == "kestrelbay.riffle1") {
+            ok("load Gun Selection");
+            ok("step 1");
+            ok("set GunSelection.GunCounter 2");
+            ok("step 1");
+            EXPECT_EQ(c("get GunSelection.car_rates.text"), k.counts ? "Purchased " : "500");
+        } else if (key == "IsFirstTime") {
+            ok("loadindex 0");
+            ok("step 2");
+            EXPECT_EQ(c("scene"), k.counts ? "Menu" : "Consent");
+        } else {
+            EXPECT_EQ(progress::isFlagSet(k.key), k.counts);
+        }
+        ok(std::string("store set ") + k.key + " 0");
+    }
+}
+
+TEST_F(FlowTest, LevelOneWonAfterFourEventsPaysOnceAndShowsTheWinPanelTwoSecondsLater) {
+    ok("platform android");
+    ok("store set CashReward 100");
+    playLevel(1);
+    EXPECT_EQ(eventCount("Level 2Started"), 1);
+    kills(3);
+    ok("advance 3");
+    EXPECT_EQ(c("active UIManager.gameWinScreen"), "false") << "three events do not win level 1";
+    kills(1);
+    ok("advance 1.95");
+    EXPECT_EQ(c("active UIManager.gameWinScreen"), "false");
+    ok("advance 0.1");
+    EXPECT_EQ(c("active UIManager.gameWinScreen"), "true");
+    EXPECT_EQ(c("active UIManager.win_Sound"), "true");
+    EXPECT_EQ(c("get UIManager.cashRewardTxt.text"), "YOU HAVE EARNED 1000 $");
+    EXPECT_EQ(c("store get CashReward"), "1100");
+    for (int k = 1; k <= 11; ++k)
+        EXPECT_EQ(c("store get lv" + std::to_string(k)), "0") << "winning level 1 stores no key";
+    EXPECT_EQ(eventCount("Level 2 Completed"), 1);
+    EXPECT_EQ(adCount("interstitial:4"), 1);
+
+    // The level is decided: later events and a death change nothing but the count.
+    kills(1);
+    ok("call GameManager.levelFailed");
+    ok("advance 3");
+    EXPECT_EQ(c("get GameManager.enemyCount"), "5");
+    EXPECT_EQ(c("store get CashReward"), "1100");
+    EXPECT_EQ(c("active UIManager.gameLoseScreen"), "false");
+    EXPECT_EQ(eventCount("Level 2 Completed"), 1);
+    EXPECT_EQ(eventCount("Level 2 Failed"), 0);
+    EXPECT_EQ(adCount("interstitial:4"), 1);
+    EXPECT_EQ(adCount("interstitial:3"), 0);
+}
+
+TEST_F(FlowTest, TheFirstResultOfARunDecidesIt) {
+    struct Case {
+        const char* first;
+        const char* second;
+        const char* shown;
+        const char* hidden;
+        int cash;
+    };
+    const Case cases[] = {
+        {"levelCompleted", "levelFailed", "gameWinScreen", "gameLoseScreen", 1000},
+        {"levelFailed", "levelCompleted", "gameLoseScreen", "gameWinScreen", 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.first) + " then " + k.second);
+        ok("store set CashReward 0");
+        playLevel(1);
+        ok(std::string("call GameManager.") + k.first);
+        ok("advance 1");
+        ok(std::string("call GameManager.") + k.second);
+        ok("advance 3");
+        EXPECT_EQ(c(std::string("active UIManager.") + k.shown), "true");
+        EXPECT_EQ(c(std::string("active UIManager.") + k.hidden), "false");
+        EXPECT_EQ(c("store get CashReward"), std::to_string(k.cash));
+        EXPECT_EQ(eventCount("Level 2 Completed") + eventCount("Level 2 Failed"), 1);
+        Analytics::clear();
+    }
+}
+
+TEST_F(FlowTest, WinningALevelStoresTheKeyOfTheLevelBeforeIt) {
+    struct Case {
+        int level;
+        const char* key;  // nullptr: none
+        int reward;
+    };
+    const Case cases[] = {{1, nullptr, 1000}, {2, "lv1", 1500}, {7, "lv6", 4000}, {12, "lv11", 6500}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE("level " + std::to_string(k.level));
+        Store::resetShared(dir.path() / ("level" + std::to_string(k.level) + ".db"));
+        playLevel(k.level);
+        kills(GameManager::goalOf(k.level));
+        ok("advance 2.05");
+        EXPECT_EQ(c("active UIManager.gameWinScreen"), "true");
+        for (int n = 1; n <= 11; ++n) {
+            std::string key = "lv" + std::to_string(n);
+            EXPECT_EQ(c("store get " + key), k.key && key == k.key ? "1" : "0") << key;
+        }
+        EXPECT_EQ(c("store get CashReward"), std::to_string(k.reward));
+    }
+    // The stored key opens the button that plays the next level.
+    ok("load LevelSelection");
+    ok("step 1");
+    EXPECT_EQ(c("press Canvas/Levels/Level12"), "ok");
+    EXPECT_EQ(c("get LevelSelectionManager.selectedLevelNumber"), "12");
+    EXPECT_EQ(c("get LevelSelectionManager.levelbtns.10.TextAnimation.enabled"), "true")
+        << "button 11 pulses on its own object";
+}
+
+TEST_F(FlowTest, LevelNineShowsItsThirdMarkerAtTheFifthEventAndIsWonAtTheTenth) {
+    playLevel(9);
+    EXPECT_EQ(c("active GameManager.levelObjectives.0"), "true");
+    EXPECT_EQ(c("active GameManager.levelObjectives.1"), "true");
+    kills(4);
+    EXPECT_EQ(c("active GameManager.levelObjectives.2"), "false");
+    kills(1);
+    EXPECT_EQ(c("active GameManager.levelObjectives.2"), "true");
+    kills(4);
+    ok("advance 2.1");
+    EXPECT_EQ(c("active UIManager.gameWinScreen"), "false");
+    kills(1);
+    ok("advance 2.1");
+    EXPECT_EQ(c("active UIManager.gameWinScreen"), "true");
+    EXPECT_EQ(eventCount("Level 10 Completed"), 1);
+}
+
+TEST_F(FlowTest, PausingDuringTheResultWaitHoldsTheResult) {
+    playLevel(1);
+    ok("call GameManager.levelCompleted");
+    ok("advance 1");
+    ok("call UIManager.OnPause");
+    EXPECT_EQ(c("timescale"), "0");
+    EXPECT_EQ(c("active UIManager.pauseScreen"), "true");
+    EXPECT_EQ(c("get UIManager.GamePlay_Bg.AudioSource.mute"), "false")
+        << "the music plays on behind the pause";
+    ok("advance 10");
+    EXPECT_EQ(c("active UIManager.gameWinScreen"), "false");
+    ok("call UIManager.OnResume");
+    EXPECT_EQ(c("timescale"), "1");
+    ok("advance 0.95");
+    EXPECT_EQ(c("active UIManager.gameWinScreen"), "false");
+    ok("advance 0.1");
+    EXPECT_EQ(c("active UIManager.gameWinScreen"), "true");
+}
+
+TEST_F(FlowTest, RestartReplaysTheSameLevelEvenFromThePauseScreen) {
+    playLevel(5);
+    ok("call UIManager.OnPause");
+    ok("call UIManager.OnRestart");
+    EXPECT_EQ(c("timescale"), "1");
+    EXPECT_EQ(c("active UIManager.LoadingDailog"), "true");
+    ok("advance 0.5");
+    EXPECT_EQ(c("scene"), "GamePlay");
+    ok("step 1");
+    EXPECT_EQ(c("get GameManager.GALevel"), "6");
+    EXPECT_EQ(c("active GameManager.lv5"), "true");
+    EXPECT_EQ(c("get GameManager.tobbin.position"), "(-876, 47.17, -130)");
+    EXPECT_EQ(eventCount("Level 6Started"), 2);
+}
+
+TEST_F(FlowTest, WeaponButtonsFollowOwnershipAndTheLevelsLimits) {
+    struct Case {
+        int level;
+        const char* owned;   // key holding 1, or ""
+        const char* usable;  // one letter per button 0 to 5
+    };
+    // The scene leaves the two free weapons (buttons 4 and 5) usable and the four bought ones not.
+    const Case cases[] = {
+        {3, "", "....YY"},  {3, "kestrelbay.riffle1", "Y...YY"},  {11, "kestrelbay.getlin", "..Y..."},
+        {11, "", "......"}, {11, "kestrelbay.bazooka", "......"}, {12, "kestrelbay.bazooka", "...Y.."},
+        {12, "", "......"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE("level " + std::to_string(k.level) + " owning '" + k.owned + "'");
+        Store::resetShared(dir.path() / ("weapons" + std::to_string(&k - cases) + ".db"));
+        if (*k.owned) ok(std::string("store set ") + k.owned + " 1");
+        playLevel(k.level);
+        std::string usable;
+        for (int i = 0; i < 6; ++i)
+            usable +=
+                c("get GameManager.gunsButton." + std::to_string(i) + ".interactable") == "true" ? 'Y' : '.';
+        EXPECT_EQ(usable, k.usable);
+    }
+}
+
+TEST_F(FlowTest, TheChosenCharacterDressesTheHero) {
+    for (int character : {3, 0}) {
+        SCOPED_TRACE("character " + std::to_string(character));
+        ok("load Character Selection");
+        ok("step 1");
+        ok("set CharacterSelection.GunCounter " + std::to_string(character));
+        ok("load GamePlay");
+        for (int g = 0; g < 5; ++g)
+            EXPECT_EQ(c("active GameManager.playerGudgets." + std::to_string(g)),
+                      g == character ? "true" : "false");
+        std::string list = "get GameManager.bodyMatList." + std::to_string(character) + ".color";
+        EXPECT_EQ(c("get GameManager.bodyMat.MeshRenderer.material.color"), c(list));
+    }
+}
+
+TEST_F(FlowTest, LevelAndCharacterDefaultWhenTheGameSceneIsStartedDirectly) {
+    ok("load GamePlay");
+    ok("step 1");
+    EXPECT_EQ(c("get GameManager.GALevel"), "2");
+    EXPECT_EQ(c("active GameManager.lv1"), "true");
+    EXPECT_EQ(c("active UIManager.landindText.0"), "true");
+    EXPECT_EQ(c("active GameManager.playerGudgets.0"), "true");
+    EXPECT_EQ(c("get GameManager.tobbin.position"), "(-854.5, 47.18, -46.4)");
+    EXPECT_EQ(c("active UIManager.GamePlay_Bg"), "true");
+}
+
+TEST_F(FlowTest, LandingInstructionsOfLevelElevenRaiseItsBannerForTwoSeconds) {
+    playLevel(11);
+    ok("call UIManager.landingInstuctionOk");
+    EXPECT_EQ(c("active UIManager.landingInstrutionPanel"), "false");
+    EXPECT_EQ(c("get UIManager.pickUpText.5.Animator.pickup"), "true");
+    ok("advance 1.9");
+    EXPECT_EQ(c("get UIManager.pickUpText.5.Animator.pickup"), "true");
+    ok("advance 0.2");
+    EXPECT_EQ(c("get UIManager.pickUpText.5.Animator.pickup"), "false");
+}
+
+// Consent decides the adverts: nothing starts before the answer, and the answer is what they get.
+TEST_F(FlowTest, ConsentIsAskedUntilAcceptedAndAdvertsGetThePlayersAnswer) {
+    struct Launch {
+        const char* answer;  // nullptr: the dialog must not be shown
+        const char* ads;
+        const char* firstTime;
+    };
+    const Launch launches[] = {
+        {"No", "init:false", "0"},
+        {"Yes", "init:true", "1"},
+        {nullptr, "init:true", "1"},
+    };
+    int n = 0;
+    for (const Launch& l : launches) {
+        SCOPED_TRACE("launch " + std::to_string(++n));
+        forgetMenus();
+        Adverts::clear();
+        ok("loadindex 0");
+        ok("step 1");
+        if (l.answer) {
+            EXPECT_EQ(c("scene"), "Consent");
+            EXPECT_EQ(c("active ConsentManager/Dialog"), "true");
+            EXPECT_EQ(c("ads"), "") << "no advert starts before the player answers";
+            ok(std::string("call ConsentScript.") + l.answer);
+        }
+        ok("step 1");
+        EXPECT_EQ(c("scene"), "Menu");
+        ASSERT_FALSE(Adverts::requests().empty());
+        EXPECT_EQ(Adverts::requests().front(), l.ads);
+        EXPECT_EQ(adCount("init:true") + adCount("init:false"), 1);
+        EXPECT_EQ(c("store get IsFirstTime"), l.firstTime);
+    }
+}
+
+TEST_F(FlowTest, MenuShowsTheLoadingScreenAtOnceAndChangesSceneAfterThreeSeconds) {
+    ok("platform android");
+    ok("load Menu");
+    ok("step 1");
+    EXPECT_EQ(c("events"), "Start Menu");
+    EXPECT_EQ(adCount("banner:0"), 1);
+    EXPECT_EQ(c("press Canvas/Buttons/Play"), "ok");
+    EXPECT_EQ(c("active Canvas/LoadingDailog"), "true");
+    EXPECT_EQ(adCount("interstitial:0"), 1);
+    ok("advance 2.95");
+    EXPECT_EQ(c("scene"), "Menu");
+    ok("advance 0.05");
+    ok("step 2");
+    EXPECT_EQ(c("scene"), "Menu");
+    EXPECT_NE(c("get MainMenu.LoadingFiller.fillAmount"), "0") << "the bar fills while the scene loads";
+    ok("advance 0.2");
+    EXPECT_EQ(c("scene"), "Character Selection");
+}
+
+TEST_F(FlowTest, ExitPanelNoBringsBackTheButtonsAndYesQuits) {
+    ok("load Menu");
+    ok("step 1");
+    ok("call MainMenu.Exit");
+    EXPECT_EQ(c("active Canvas/ExitPanel"), "true");
+    EXPECT_EQ(c("active Canvas/Buttons"), "false");
+    ok("call MainMenu.No");
+    EXPECT_EQ(c("active Canvas/ExitPanel"), "false");
+    EXPECT_EQ(c("active Canvas/Buttons"), "true");
+    EXPECT_FALSE(Platform::quitRequested());
+    ok("call MainMenu.Exit");
+    ok("call MainMenu.Yes");
+    EXPECT_TRUE(Platform::quitRequested());
+}
+
+TEST_F(FlowTest, BuyingNeedsTheWholePrice) {
+    struct Case {
+        const char* shop;
+        int item;
+        const char* key;
+        int cash;
+        bool bought;
+        const char* left;
+    };
+    const Case cases[] = {
+        {"CharacterSelection", 1, "kestrelbay.tobbin2", 5000, true, "0"},
+        {"CharacterSelection", 1, "kestrelbay.tobbin2", 4999, false, "4999"},
+        {"GunSelection", 5, "kestrelbay.bazooka", 2000, true, "0"},
+        {"GunSelection", 5, "kestrelbay.bazooka", 1999, false, "1999"},
+        {"GunSelection", 1, "kestrelbay.pistol", 50, false, "50"},  // free: nothing to buy
+    };
+    for (const Case& k : cases) {
+        std::string shop = k.shop;
+        SCOPED_TRACE(shop + " item " + std::to_string(k.item) + " with " + std::to_string(k.cash));
+        ok("store set CashReward " + std::to_string(k.cash));
+        ok(std::string("store set ") + k.key + " 0");
+        ok(shop == "CharacterSelection" ? "load Character Selection" : "load Gun Selection");
+        ok("step 1");
+        ok("set " + shop + ".GunCounter " + std::to_string(k.item));
+        ok("call " + shop + ".btn_buy");
+        EXPECT_EQ(c("store get CashReward"), k.left);
+        EXPECT_EQ(c(std::string("store get ") + k.key), k.bought ? "1" : "0");
+        bool priced = shop == "GunSelection" ? k.item >= 2 : k.item >= 1;
+        EXPECT_EQ(c("active " + shop + ".purchasesccessfully"), k.bought ? "true" : "false");
+        EXPECT_EQ(c("active " + shop + ".unAableToPurchase"), !k.bought && priced ? "true" : "false");
+        ok("advance 1.05");
+        EXPECT_EQ(c("active " + shop + ".purchasesccessfully"), "false");
+        EXPECT_EQ(c("active " + shop + ".unAableToPurchase"), "false");
+        EXPECT_EQ(c("get " + shop + ".TotalCoins.text"), k.left);
+        if (k.bought) {
+            EXPECT_EQ(c("get " + shop + ".car_rates.text"), shop == "GunSelection" ? "Purchased " : "Free");
+            EXPECT_EQ(c("get " + shop + ".Canvas.Canvas.renderMode"), "ScreenSpaceCamera");
+        }
+    }
+}
+
+TEST_F(FlowTest, TheCharacterShopOffersForwardOnlyOnAnOwnedCharacter) {
+    ok("store set kestrelbay.tobbin4 1");
+    ok("load Character Selection");
+    ok("step 1");
+    struct Case {
+        int item;
+        const char* forward;
+    };
+    for (Case k : {Case{0, "true"}, Case{2, "false"}, Case{3, "true"}, Case{4, "false"}, Case{1, "false"}}) {
+        ok("set CharacterSelection.GunCounter " + std::to_string(k.item));
+        ok("step 1");
+        EXPECT_EQ(c("active CharacterSelection.btnNext"), k.forward) << "character " << k.item;
+        EXPECT_EQ(c("active CharacterSelection.locked"), std::string(k.forward) == "true" ? "false" : "true");
+    }
+    EXPECT_EQ(c("get CharacterSelection.car_rates.text"), "5000");
+    ok("load Gun Selection");
+    ok("step 1");
+    ok("set GunSelection.GunCounter 3");
+    ok("step 1");
+    EXPECT_EQ(c("active GunSelection.btnNext"), "true") << "the weapon shop lets the player go on";
+}
+
+TEST_F(FlowTest, ArrowsStopAtBothEndsAndShowOneModel) {
+    ok("load Gun Selection");
+    ok("step 1");
+    EXPECT_EQ(c("active GunSelection.LeftArrow"), "false");
+    ok("call GunSelection.CounterLeft");
+    for (int i = 0; i < 7; ++i)
+        ok("call GunSelection.CounterRight");
+    ok("step 1");
+    EXPECT_EQ(c("get GunSelection.GunCounter"), "5");
+    EXPECT_EQ(c("active GunSelection.RightArrow"), "false");
+    int shown = 0;
+    for (int i = 0; i < 6; ++i)
+        shown += c("active GunSelection.Tobbins." + std::to_string(i)) == "true";
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(c("active GunSelection.Tobbins.5"), "true");
+}
+
+TEST_F(FlowTest, WinningNeverWrapsTheBalance) {
+    ok("store set CashReward " + std::to_string(INT_MAX - 10));
+    playLevel(1);
+    ok("call GameManager.levelCompleted");
+    ok("advance 2.1");
+    EXPECT_EQ(c("store get CashReward"), std::to_string(INT_MAX));
+    EXPECT_EQ(c("get UIManager.cashRewardTxt.text"), "YOU HAVE EARNED 1000 $");
+}
+
+// A store that refuses the item's key halfway through the purchase must keep the money too.
+TEST_F(FlowTest, APurchaseThatCannotStoreTheItemKeepsTheMoney) {
+    auto file = dir.path() / "refusing.db";
+    Store::resetShared(file);
+    ok("store set CashReward 6000");
+    Store::resetShared(dir.path() / "other.db");
+    std::string trigger =
+        "CREATE TRIGGER refuse BEFORE INSERT ON ints WHEN CAST(NEW.key AS TEXT) = 'kestrelbay.tobbin2' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;";
+    ASSERT_EQ(std::system(("sqlite3 '" + file.string() + "' \"" + trigger + "\"").c_str()), 0);
+    Store::resetShared(file);
+    ok("load Character Selection");
+    ok("step 1");
+    ok("set CharacterSelection.GunCounter 1");
+    c("call CharacterSelection.btn_buy");
+    Store::resetShared(file);
+    EXPECT_EQ(c("store get CashReward"), "6000");
+    EXPECT_EQ(c("store get kestrelbay.tobbin2"), "0");
+}
+
+TEST_F(FlowTest, EveryFlowSceneLoadsWithoutErrors) {
+    for (const std::string& scene : Assets::buildOrder()) {
+        Log::clear();
+        EXPECT_EQ(c("load " + scene), "ok") << scene;
+        ok("step 3");
+        for (auto& line : Log::lines())
+            EXPECT_NE(line.level, LogLevel::Error) << scene << ": " << line.text;
+    }
+}
+
+}  // namespace
+}  // namespace tobbin

@@ -1,0 +1,616 @@
+#!/usr/bin/env python3
+"""Writes the six flow scenes (consent, menu, two shops, level selection, game) to assets/scenes.
+
+The scenes are made, not drawn: one place holds the look of every panel and button, so the six
+screens share one style. Run it from the repository root after changing a layout.
+"""
+import json
+import os
+import sys
+
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "scenes")
+
+# Palette: a dusk city, warm orange for actions, slate for panels.
+ORANGE = [0.98, 0.58, 0.16, 1]
+GREEN = [0.22, 0.72, 0.38, 1]
+RED = [0.86, 0.26, 0.24, 1]
+BLUE = [0.20, 0.50, 0.90, 1]
+SLATE = [0.13, 0.16, 0.22, 0.94]
+SLATE_LIGHT = [0.24, 0.28, 0.36, 1]
+GOLD = [1, 0.84, 0.30, 1]
+WHITE = [1, 1, 1, 1]
+DIM = [0.82, 0.86, 0.92, 1]
+SHADOW = [0, 0, 0, 0.45]
+
+
+def obj(name, components=(), children=(), active=True, position=None, rotation=None, scale=None,
+        template=None, tag=None):
+    o = {"name": name}
+    if template:
+        o["template"] = template
+    if tag:
+        o["tag"] = tag
+    if not active:
+        o["active"] = False
+    if position is not None:
+        o["position"] = list(position)
+    if rotation is not None:
+        o["rotation"] = list(rotation)
+    if scale is not None:
+        o["scale"] = list(scale)
+    if components:
+        o["components"] = list(components)
+    if children:
+        o["children"] = list(children)
+    return o
+
+
+def rect(pos=(0, 0), size=(100, 100), anchor=(0.5, 0.5), anchor_max=None, pivot=None):
+    return {"type": "RectTransform", "anchorMin": list(anchor),
+            "anchorMax": list(anchor_max if anchor_max else anchor),
+            "pivot": list(pivot if pivot else (0.5, 0.5)), "anchoredPosition": list(pos),
+            "sizeDelta": list(size)}
+
+
+def fill():
+    return rect((0, 0), (0, 0), (0, 0), (1, 1))
+
+
+def image(color, sprite="RoundedRect", **extra):
+    c = {"type": "Image", "color": color}
+    if sprite:
+        c["sprite"] = sprite
+    c.update(extra)
+    return c
+
+
+def text(t, size=24, bold=False, align="MiddleCenter", color=WHITE, shadow=True, **extra):
+    c = {"type": "Text", "text": t, "fontSize": size, "alignment": align, "color": color,
+         "raycastTarget": False}
+    if bold:
+        c["fontStyle"] = "Bold"
+    if shadow:
+        c["shadowColor"] = SHADOW
+        c["shadowOffset"] = [2, -2]
+    c.update(extra)
+    return c
+
+
+def call(target, op, component=None, arg=None):
+    c = {"target": target, "op": op}
+    if component:
+        c["component"] = component
+    if arg is not None:
+        c["arg"] = arg
+    return c
+
+
+def button(name, label, pos, size, calls, color=ORANGE, anchor=(0.5, 0.5), pivot=None, font=28,
+           active=True, interactable=True, extra_children=(), pulse=False):
+    comps = [rect(pos, size, anchor, None, pivot), image(color),
+             {"type": "Button", "interactable": interactable, "onClick": calls}]
+    label_comps = [fill(), text(label, font, True)]
+    if pulse:
+        label_comps.append({"type": "TextAnimation", "speed": 1.0, "scaleAmount": 0.05})
+    return obj(name, comps, [obj("Label", label_comps)] + list(extra_children), active)
+
+
+def label(name, t, pos, size, font=24, anchor=(0.5, 0.5), pivot=None, **kw):
+    return obj(name, [rect(pos, size, anchor, None, pivot), text(t, font, **kw)])
+
+
+def panel(name, size, children, pos=(0, 0), color=SLATE, active=True):
+    return obj(name, [rect(pos, size), image(color)], children, active)
+
+
+def backdrop(name="Backdrop", color=(0.05, 0.07, 0.11, 0.55)):
+    return obj(name, [fill(), image(list(color), None)])
+
+
+def lock_symbol(name="Lock", pos=(0, 0), scale=1.0, active=True):
+    s = scale
+    return obj(name, [rect(pos, (44 * s, 52 * s))], [
+        obj("Shackle", [rect((0, 12 * s), (30 * s, 34 * s)), image([0.92, 0.93, 0.96, 1], "Ring",
+                                                                    raycastTarget=False)]),
+        obj("Body", [rect((0, -8 * s), (44 * s, 32 * s)), image([0.92, 0.93, 0.96, 1],
+                                                                raycastTarget=False)]),
+        obj("Keyhole", [rect((0, -8 * s), (9 * s, 13 * s)), image([0.25, 0.28, 0.34, 1], "Circle",
+                                                                  raycastTarget=False)]),
+    ], active)
+
+
+def loading_screen(tip):
+    """The loading screen every scene change goes through: inactive until a button starts it."""
+    return obj("LoadingDailog", [fill(), image([0.04, 0.05, 0.08, 1], None)], [
+        label("Title", "TOBBIN", (0, 110), (900, 120), 84, bold=True, color=ORANGE),
+        label("Loading", "LOADING...", (0, -10), (600, 50), 30, bold=True),
+        obj("Bar", [rect((0, -70), (640, 34)), image(SLATE_LIGHT)], [
+            obj("LoadingFiller", [rect((0, 0), (-8, -8), (0, 0), (1, 1)),
+                                  image(ORANGE, "White", imageType="Filled", fillMethod="Horizontal",
+                                        fillAmount=0.0, raycastTarget=False)]),
+        ]),
+        label("Tip", tip, (0, -150), (900, 60), 22, color=DIM),
+    ], active=False)
+
+
+def camera(position, rotation, color=(0.42, 0.55, 0.72, 1), fov=60):
+    return obj("Main Camera", [{"type": "Camera", "fieldOfView": fov, "clearFlags": "SolidColor",
+                                "backgroundColor": list(color)}],
+               position=position, rotation=rotation, tag="MainCamera")
+
+
+def sun():
+    return obj("Sun", [{"type": "Light", "lightType": "Directional"}], rotation=[45, 35, 0])
+
+
+def mesh(name, shape, material, position=(0, 0, 0), scale=(1, 1, 1), rotation=(0, 0, 0), children=(),
+         active=True, extra=()):
+    return obj(name, [{"type": "MeshFilter", "mesh": shape}, {"type": "MeshRenderer", "material": material}]
+               + list(extra), children, active, position, rotation, scale)
+
+
+def color_mat(c, smooth=0.3, emission=None):
+    m = {"color": list(c), "smoothness": smooth}
+    if emission:
+        m["emission"] = list(emission)
+    return m
+
+
+def skyline(z=40, seed=7):
+    """A row of lit blocks behind a menu: the city the game is played in."""
+    out = []
+    x = -60
+    i = 0
+    while x < 60:
+        h = 8 + ((seed * (i + 3) * 37) % 23)
+        w = 5 + ((seed * (i + 1) * 13) % 5)
+        shade = 0.18 + ((i * 29) % 10) / 60.0
+        out.append(mesh(f"Block{i}", "Cube", color_mat([shade, shade + 0.03, shade + 0.09, 1], 0.1),
+                        (x + w / 2, h / 2, z + (i % 3) * 6), (w, h, 5)))
+        x += w + 1
+        i += 1
+    return obj("Skyline", children=out)
+
+
+def click_source():
+    return {"type": "AudioSource", "playOnAwake": False}
+
+
+def write(name, objects):
+    path = os.path.join(OUT, name + ".json")
+    with open(path, "w") as f:
+        json.dump({"objects": objects}, f, indent=1)
+        f.write("\n")
+
+
+# ---------------------------------------------------------------- consent
+def consent():
+    dialog = obj("Dialog", [fill()], [
+        obj("Shade", [fill(), image([0, 0, 0, 0.35], None)]),
+        panel("Panel", (820, 500), [
+            label("Title", "BEFORE YOU PLAY", (0, 190), (760, 60), 40, bold=True, color=ORANGE),
+            label("Body", "Tobbin is free to play and shows adverts. May our advert partner use data "
+                  "from this device to show you adverts that fit you better? You can play either way.",
+                  (0, 70), (720, 150), 24, color=DIM),
+            button("PrivacyPolicy", "Privacy Policy", (-170, -45), (300, 52),
+                   [call("ConsentManager", "openPrivacyPolicy")], SLATE_LIGHT, font=22),
+            button("Terms", "Terms & Conditions", (170, -45), (300, 52),
+                   [call("ConsentManager", "openTermPolicy")], SLATE_LIGHT, font=22),
+            button("No", "NO, THANKS", (-170, -170), (300, 80), [call("ConsentManager", "No")], SLATE_LIGHT),
+            button("Yes", "YES, I AGREE", (170, -170), (300, 80), [call("ConsentManager", "Yes")], GREEN),
+        ]),
+    ], active=False)
+    write("Consent", [
+        camera([0, 14, -30], [12, 0, 0], (0.32, 0.40, 0.58, 1)), sun(),
+        mesh("Ground", "Plane", color_mat([0.2, 0.22, 0.25, 1], 0.05), (0, 0, 0), (20, 1, 20)),
+        skyline(),
+        obj("BackCanvas", [{"type": "Canvas", "sortingOrder": 0}], [
+            backdrop(),
+            label("Logo", "TOBBIN", (0, -70), (900, 130), 96, anchor=(0.5, 1), bold=True, color=ORANGE),
+        ]),
+        # The dialog must be the controller's first child.
+        obj("ConsentManager", [{"type": "Canvas", "sortingOrder": 1},
+                               {"type": "ConsentScript", "nextSceneIndex": 1,
+                                "PrivacyPolicyLink": "https://tobbin.example.com/privacy",
+                                "TermConditionsLink": "https://tobbin.example.com/terms"}], [dialog]),
+    ])
+
+
+# ---------------------------------------------------------------- menu
+def menu():
+    buttons = obj("Buttons", [fill()], [
+        button("Play", "PLAY", (0, -40), (360, 110), [call("MenuManager", "PlayButton")], ORANGE, font=48,
+               pulse=True),
+        button("MoreGames", "MORE GAMES", (-200, -180), (300, 72), [call("MenuManager", "MoreGamesButton")],
+               BLUE, font=26),
+        button("RateUs", "RATE US", (200, -180), (300, 72), [call("MenuManager", "RateUsButton")], GREEN,
+               font=26),
+        button("Exit", "EXIT", (-30, 30), (150, 60), [call("MenuManager", "Exit")], SLATE_LIGHT,
+               anchor=(1, 0), pivot=(1, 0), font=24),
+    ])
+    exit_panel = obj("ExitPanel", [fill()], [
+        obj("Shade", [fill(), image([0, 0, 0, 0.5], None)]),
+        panel("Panel", (640, 320), [
+            label("Question", "Leave the city already?", (0, 70), (580, 80), 34, bold=True),
+            button("Yes", "YES", (-140, -70), (220, 80), [call("MenuManager", "Yes")], RED),
+            button("No", "NO", (140, -70), (220, 80), [call("MenuManager", "No")], GREEN),
+        ]),
+    ], active=False)
+    write("Menu", [
+        camera([0, 12, -28], [10, 0, 0], (0.98, 0.62, 0.38, 1)), sun(),
+        mesh("Ground", "Plane", color_mat([0.2, 0.22, 0.25, 1], 0.05), (0, 0, 0), (20, 1, 20)),
+        skyline(),
+        obj("Canvas", [{"type": "Canvas"}], [
+            backdrop(color=(0.05, 0.06, 0.10, 0.35)),
+            label("Title", "TOBBIN", (0, -60), (1000, 150), 120, anchor=(0.5, 1), pivot=(0.5, 1), bold=True,
+                  color=ORANGE),
+            label("Subtitle", "HERO OF THE CITY", (0, -205), (800, 50), 30, anchor=(0.5, 1), pivot=(0.5, 1),
+                  bold=True),
+            buttons, exit_panel,
+            loading_screen("Swing between the towers to reach a mission faster."),
+        ]),
+        obj("MenuManager", [{"type": "MainMenu", "clickSound": "click", "buttons": "Canvas/Buttons",
+                             "exitPanel": "Canvas/ExitPanel", "LoadingDailog": "Canvas/LoadingDailog",
+                             "LoadingFiller": "Canvas/LoadingDailog/Bar/LoadingFiller"}, click_source()]),
+    ])
+
+
+# ---------------------------------------------------------------- shops
+def placeholder_character(i):
+    """A stand-in hero until the rig's dressed characters land: body colour and a hat per character."""
+    colors = [[0.85, 0.2, 0.2, 1], [0.2, 0.45, 0.9, 1], [0.2, 0.7, 0.35, 1], [0.95, 0.75, 0.2, 1],
+              [0.6, 0.3, 0.8, 1]]
+    return mesh(f"Character{i}", "Capsule", color_mat(colors[i]), (0, 1, 0), (0.8, 1, 0.8), children=[
+        mesh("Head", "Sphere", color_mat([0.95, 0.8, 0.68, 1]), (0, 1.25, 0), (0.7, 0.5, 0.7)),
+        mesh(f"Gadget{i}", "Cylinder", color_mat([0.1, 0.1, 0.12, 1]), (0, 1.6, 0), (0.6, 0.1, 0.6)),
+    ])
+
+
+WEAPON_TEMPLATES = ["WeaponStick", "WeaponPistol", "WeaponRifle1", "WeaponRifle2", "WeaponGatling",
+                    "WeaponBazooka"]
+
+
+def placeholder_weapon(i):
+    metal = color_mat([0.22, 0.24, 0.28, 1], 0.6)
+    wood = color_mat([0.55, 0.36, 0.2, 1], 0.2)
+    green = color_mat([0.32, 0.4, 0.24, 1], 0.3)
+    parts = {
+        0: [mesh("Bat", "Cylinder", wood, (0, 0, 0), (0.18, 1.4, 0.18), (0, 0, 80))],
+        1: [mesh("Slide", "Cube", metal, (0, 0.1, 0), (0.9, 0.22, 0.16)),
+            mesh("Grip", "Cube", metal, (-0.3, -0.25, 0), (0.22, 0.55, 0.14), (0, 0, -15))],
+        2: [mesh("Body", "Cube", metal, (0, 0, 0), (2.0, 0.26, 0.16)),
+            mesh("Stock", "Cube", wood, (-1.2, -0.08, 0), (0.7, 0.34, 0.14)),
+            mesh("Mag", "Cube", metal, (0.2, -0.35, 0), (0.2, 0.5, 0.12), (0, 0, 10))],
+        3: [mesh("Body", "Cube", green, (0, 0, 0), (2.2, 0.3, 0.18)),
+            mesh("Scope", "Cylinder", metal, (0.1, 0.28, 0), (0.14, 0.5, 0.14), (0, 0, 90)),
+            mesh("Stock", "Cube", green, (-1.3, -0.1, 0), (0.7, 0.38, 0.16))],
+        4: [mesh("Barrel" + str(k), "Cylinder", metal, (0.4, 0.12 * (k % 2) - 0.06, 0.12 * (k // 2) - 0.06),
+                 (0.1, 1.0, 0.1), (0, 0, 90)) for k in range(4)]
+           + [mesh("Motor", "Cube", metal, (-0.7, 0, 0), (0.8, 0.5, 0.45))],
+        5: [mesh("Tube", "Cylinder", green, (0, 0, 0), (0.4, 1.3, 0.4), (0, 0, 90)),
+            mesh("Warhead", "Sphere", color_mat([0.6, 0.2, 0.15, 1]), (1.35, 0, 0), (0.42, 0.42, 0.42)),
+            mesh("Grip", "Cube", metal, (-0.2, -0.4, 0), (0.16, 0.5, 0.14))],
+    }[i]
+    return obj(WEAPON_TEMPLATES[i], children=parts, position=(0, 1.4, 0), scale=(1.3, 1.3, 1.3))
+
+
+def shop(scene, controller, title, models, tip):
+    mgr = controller + "Manager"
+    ui = "Canvas"
+    canvas = obj(ui, [{"type": "Canvas", "renderMode": "ScreenSpaceCamera", "worldCamera": "Main Camera",
+                       "planeDistance": 40}], [
+        obj("Backdrop", [fill(), image([0.06, 0.08, 0.13, 1], None)], [
+            obj("Glow", [rect((-170, -10), (620, 620)), image([0.98, 0.58, 0.16, 0.16], "SoftCircle")]),
+        ]),
+        label("Title", title, (0, -36), (900, 70), 46, anchor=(0.5, 1), pivot=(0.5, 1), bold=True),
+        obj("Cash", [rect((-30, -30), (250, 60), (1, 1), None, (1, 1)), image([0.03, 0.04, 0.07, 0.8])], [
+            label("Dollar", "$", (22, 0), (40, 50), 32, anchor=(0, 0.5), bold=True, color=GOLD),
+            obj("TotalCoins", [rect((-18, 0), (-60, 0), (0, 0), (1, 1), (1, 0.5)),
+                               text("0", 30, True, "MiddleRight", GOLD)]),
+        ]),
+        button("LeftArrow", "", (-470, 0), (90, 90), [call(mgr, "CounterLeft")], SLATE_LIGHT,
+               extra_children=[obj("Icon", [rect((0, 0), (44, 44)),
+                                            image(WHITE, "Arrow", raycastTarget=False)], rotation=[0, 0, 180])]),
+        button("RightArrow", "", (110, 0), (90, 90), [call(mgr, "CounterRight")], SLATE_LIGHT,
+               extra_children=[obj("Icon", [rect((0, 0), (44, 44)),
+                                            image(WHITE, "Arrow", raycastTarget=False)])]),
+        panel("Info", (420, 300), [
+            obj("Name", [rect((0, 100), (380, 60)), text("", 40, True)]),
+            label("PriceCaption", "PRICE", (0, 40), (380, 30), 20, color=DIM),
+            obj("car_rates", [rect((0, 0), (380, 50)), text("", 34, True, color=GOLD)]),
+        ], pos=(400, 60)),
+        button("btnBuy", "BUY", (400, -160), (300, 84), [call(mgr, "btn_buy")], GREEN, font=34),
+        obj("Locked", [rect((-170, -250), (260, 70)), image([0.03, 0.04, 0.07, 0.85])], [
+            lock_symbol("Lock", (-80, 0), 0.8),
+            label("Caption", "LOCKED", (30, 0), (160, 50), 28, bold=True),
+        ], active=False),
+        button("Back", "BACK", (30, 30), (180, 72), [call(mgr, "back")], SLATE_LIGHT, anchor=(0, 0),
+               pivot=(0, 0)),
+        button("btnNext", "NEXT", (-30, 30), (220, 84), [call(mgr, "next")], ORANGE, anchor=(1, 0),
+               pivot=(1, 0), font=34),
+        panel("unAableToPurchase", (560, 180), [
+            label("Message", "NOT ENOUGH CASH", (0, 30), (520, 60), 36, bold=True, color=RED),
+            label("Hint", "Win missions to earn more.", (0, -30), (520, 40), 24, color=DIM),
+        ], active=False),
+        panel("purchasesccessfully", (560, 180), [
+            label("Message", "PURCHASED!", (0, 30), (520, 60), 40, bold=True, color=GREEN),
+            label("Hint", "It is yours for good.", (0, -30), (520, 40), 24, color=DIM),
+        ], active=False),
+        loading_screen(tip),
+    ])
+    fields = {"type": controller, "clickSound": "click", "btnNext": f"{ui}/btnNext", "btnBuy": f"{ui}/btnBuy",
+              "locked": f"{ui}/Locked", "LeftArrow": f"{ui}/LeftArrow", "RightArrow": f"{ui}/RightArrow",
+              "Tobbins": [f"Turntable/{m['name']}" for m in models],
+              "unAableToPurchase": f"{ui}/unAableToPurchase", "purchasesccessfully": f"{ui}/purchasesccessfully",
+              "Canvas": ui, "TotalCoins": f"{ui}/Cash/TotalCoins", "car_rates": f"{ui}/Info/car_rates",
+              "Name": f"{ui}/Info/Name", "LoadingDailog": f"{ui}/LoadingDailog",
+              "LoadingFiller": f"{ui}/LoadingDailog/Bar/LoadingFiller"}
+    for m in models:
+        m["active"] = False
+    write(scene, [
+        camera([0, 2.2, -7.5], [6, 0, 0], fov=50), sun(),
+        obj("Turntable", [{"type": "Turntable", "degreesPerSecond": 28}], [
+            mesh("Pedestal", "Cylinder", color_mat([0.2, 0.22, 0.28, 1], 0.5), (0, -0.05, 0), (2.6, 0.1, 2.6)),
+        ] + models, position=[-1.75, -0.2, 0]),
+        canvas,
+        obj(mgr, [fields, click_source()]),
+    ])
+
+
+def shops(use_rig):
+    if use_rig:
+        chars = [obj(f"Character{i}", template=f"Character{i}") for i in range(5)]
+        guns = [obj(name, template=name, position=(0, 1.4, 0), scale=(1.3, 1.3, 1.3)) for name in WEAPON_TEMPLATES]
+    else:
+        chars = [placeholder_character(i) for i in range(5)]
+        guns = [placeholder_weapon(i) for i in range(6)]
+    shop("Character Selection", "CharacterSelection", "CHOOSE YOUR HERO", chars,
+         "The hero you pick wears the same look in every mission.")
+    shop("Gun Selection", "GunSelection", "CHOOSE YOUR WEAPONS", guns,
+         "Bought weapons wait for you on the weapon panel of every mission.")
+
+
+# ---------------------------------------------------------------- level selection
+def level_selection():
+    mgr = "LevelSelection"
+    tiles = []
+    positions = [(-475 + 190 * (k % 6), 90 - 200 * (k // 6)) for k in range(12)]
+    # Level 1 is always open; lockable button K plays level K + 1 and opens with the key "lvK" that
+    # winning level K + 1 stores, so every level is reachable from the one before it.
+    tiles.append(obj("Level1", [rect(positions[0], (160, 170)), image(ORANGE),
+                                {"type": "Button", "onClick": [call(mgr, "SelectChapter", arg=1)]}], [
+        obj("Number", [rect((0, 14), (140, 100)), text("1", 64, True),
+                       {"type": "TextAnimation", "speed": 1.0, "scaleAmount": 0.07}]),
+        label("Caption", "LEVEL", (0, -52), (140, 30), 20, bold=True),
+    ]))
+    for k in range(1, 12):
+        level = k + 1
+        tiles.append(obj(f"Level{level}", [
+            rect(positions[k], (160, 170)), image(SLATE_LIGHT),
+            {"type": "Button", "enabled": False, "onClick": [call(mgr, "SelectChapter", arg=level)]},
+        ] + ([{"type": "TextAnimation", "enabled": False, "speed": 1.0, "scaleAmount": 0.04}] if k == 11 else []), [
+            obj("Caption", [rect((0, -52), (140, 30)), text("LEVEL", 20, True, color=DIM)]),
+            lock_symbol("Lock", (52, 56), 0.62),
+            obj("Face", [fill(), image(ORANGE, enabled=False, raycastTarget=False)], [
+                obj("Number", [rect((0, 14), (140, 100)), text(str(level), 64, True)]
+                    + ([{"type": "TextAnimation", "enabled": False, "speed": 1.0, "scaleAmount": 0.07}]
+                       if k <= 10 else [])),
+                label("Caption", "LEVEL", (0, -52), (140, 30), 20, bold=True),
+            ]),
+        ]))
+    write("LevelSelection", [
+        camera([0, 14, -30], [12, 0, 0], (0.30, 0.38, 0.56, 1)), sun(),
+        mesh("Ground", "Plane", color_mat([0.2, 0.22, 0.25, 1], 0.05), (0, 0, 0), (20, 1, 20)),
+        skyline(),
+        obj("Canvas", [{"type": "Canvas"}], [
+            backdrop(color=(0.05, 0.06, 0.10, 0.55)),
+            label("Title", "SELECT MISSION", (0, -36), (900, 70), 46, anchor=(0.5, 1), pivot=(0.5, 1), bold=True),
+            obj("Levels", [fill()], tiles),
+            button("Back", "BACK", (30, 30), (180, 72), [call(mgr, "GoBack")], SLATE_LIGHT, anchor=(0, 0),
+                   pivot=(0, 0)),
+            loading_screen("Each won mission opens the next one."),
+        ]),
+        obj(mgr, [{"type": "LevelSelectionManager", "clickSound": "click",
+                   "levelbtns": [f"Canvas/Levels/Level{k + 1}" for k in range(1, 12)],
+                   "buttonsAniamtions": [f"Canvas/Levels/Level{k + 1}/Face/Number" for k in range(1, 11)],
+                   "LoadingDailog": "Canvas/LoadingDailog",
+                   "LoadingFiller": "Canvas/LoadingDailog/Bar/LoadingFiller"}, click_source()]),
+    ])
+
+
+# ---------------------------------------------------------------- game
+LANDING = [
+    "Gangsters have taken over the market square. Take down all four of them.",
+    "A crew is robbing the harbour warehouses. Stop all six robbers.",
+    "Six armed men guard a stolen truck by the river. Clear them out.",
+    "The bank on Fifth Street is under attack. Stop the six gunmen.",
+    "Four bikers are terrorising the avenue. Knock them off the road.",
+    "A gang holds the old station. Eight of them stand between you and the hostages.",
+    "Smugglers are unloading crates at the docks. Stop the six of them.",
+    "A stolen briefcase lies somewhere in the park. Find it and deal with its guards.",
+    "Two gangs meet at the tower tonight. Take down ten of them; the boss shows up halfway.",
+    "The mayor's convoy is ambushed. Save it from eight attackers.",
+    "An armoured gang has taken the bridge. Only the gatling gun gets through their armour.",
+    "Rocket trucks are parked around the airfield. Blow them up with the bazooka.",
+]
+BANNERS = ["CASH BAG COLLECTED", "MED KIT COLLECTED", "AMMO COLLECTED", "BRIEFCASE FOUND",
+           "KEYCARD COLLECTED", "GATLING GUN ONLY THIS MISSION", "BAZOOKA ONLY THIS MISSION"]
+START = [(-854.5, 47.18, -46.4), (-851.2917, 47.17, 160.93), (-813, 47.17, 92), (-876, 47.17, -130),
+         (-876, 47.17, -130), (-851.2917, 47.17, 160.93), (-1123.4, 47.17, 83.1), (-1123.4, 47.17, 83.1),
+         (-813, 47.17, 92), (-851.2917, 47.17, 160.93), (-1123.4, 47.17, 83.1), (-1123.4, 47.17, 83.1)]
+FACING = [0, -90, 90, 0, 0, -90, 180, 180, 90, -90, 180, 180]
+
+
+def level_group(n):
+    x, y, z = START[n - 1]
+    import math
+    a = math.radians(FACING[n - 1])
+    fx, fz = math.sin(a), math.cos(a)
+    markers = []
+    colors = [[1, 0.8, 0.2, 0.9], [0.3, 0.8, 1, 0.9], [1, 0.35, 0.3, 0.9], [0.5, 1, 0.4, 0.9]]
+    for m in range(4):
+        d = 14 + 8 * m
+        side = (m - 1.5) * 6
+        px, pz = x + fx * d + fz * side, z + fz * d - fx * side
+        markers.append(mesh(f"Marker{m}", "Cylinder",
+                            color_mat(colors[m], 0.2, [colors[m][0] * 0.6, colors[m][1] * 0.6, colors[m][2] * 0.6, 1]),
+                            (px, y + 3, pz), (1.2, 3, 1.2), active=False))
+    return obj(f"lv{n}", [{"type": "LevelStats", "cashReward": 1000 + 500 * (n - 1),
+                           "mainObjectives": [f"Levels/lv{n}/Marker{m}" for m in range(4)]}], markers, active=False)
+
+
+def weapon_panel(gm):
+    names = ["RIFLE 1", "RIFLE 2", "GATLING", "BAZOOKA", "BAT", "PISTOL"]
+    items = []
+    for i, nm in enumerate(names):
+        items.append(button(f"Gun{i}", nm, (-375 + 150 * i, 0), (136, 100),
+                            [call(gm, "GenericClickSoundMethod", "UIManager"), call(gm, "HideSelecWeapon", "UIManager")],
+                            SLATE_LIGHT if i < 4 else BLUE, font=20, interactable=i >= 4))
+    return obj("WeaponsPanel", [rect((-60, 110), (940, 130), (0.5, 0)), image(SLATE)], [
+        obj("Buttons", [fill()], items),
+    ], active=False)
+
+
+def result_panel(name, title, color, lines, buttons_, active=False):
+    return obj(name, [fill()], [
+        obj("Shade", [fill(), image([0, 0, 0, 0.55], None)]),
+        panel("Panel", (700, 440), [
+            obj("Ribbon", [rect((0, 170), (560, 84)), image(color)], [
+                label("Title", title, (0, 0), (540, 70), 42, bold=True),
+            ]),
+        ] + lines + buttons_),
+    ], active)
+
+
+def game(use_rig):
+    gm = "GameManager"
+    ui = "Canvas"
+    hero_children = [camera([0, 3.2, -7.5], [12, 0, 0], (0.55, 0.68, 0.85, 1))]
+    if use_rig:
+        hero = obj("Tobbin", children=hero_children + [obj("HeroLook", template="HeroLook")],
+                   position=START[0], tag="Player")
+        body_path = "Tobbin/HeroLook/Body"
+        gadgets = [f"Tobbin/HeroLook/Gadget{i}" for i in range(5)]
+    else:
+        body = mesh("Body", "Capsule", color_mat([0.85, 0.2, 0.2, 1]), (0, 1, 0), (0.8, 1, 0.8), children=[
+            mesh("Head", "Sphere", color_mat([0.95, 0.8, 0.68, 1]), (0, 1.25, 0), (0.7, 0.5, 0.7), children=[
+                mesh(f"Gadget{i}", "Cylinder", color_mat([[0.1, 0.1, 0.12, 1], [0.9, 0.9, 0.2, 1], [0.2, 0.2, 0.9, 1],
+                                                          [0.9, 0.3, 0.1, 1], [0.6, 0.3, 0.8, 1]][i]),
+                     (0, 0.8 + 0.1 * i, 0), (0.9, 0.2, 0.9), active=False) for i in range(5)
+            ]),
+        ])
+        hero = obj("Tobbin", children=hero_children + [body], position=START[0], tag="Player")
+        body_path = "Tobbin/Body"
+        gadgets = [f"Tobbin/Body/Head/Gadget{i}" for i in range(5)]
+    banners = []
+    for i, t in enumerate(BANNERS):
+        banners.append(obj(f"Banner{i}", [rect((0, -150 - 0 * i), (560, 70), (0.5, 1)), image([0.03, 0.04, 0.07, 0.85]),
+                                          {"type": "Animator", "controller": "banner"}], [
+            obj("Stripe", [rect((8, 0), (10, 54), (0, 0.5), None, (0, 0.5)), image(ORANGE if i < 5 else RED)]),
+            label("Text", t, (10, 0), (520, 60), 28, bold=True),
+        ]))
+    landing_texts = [obj(f"Text{n}", [rect((0, 10), (620, 170)), text(LANDING[n - 1], 28, color=DIM)],
+                         active=False) for n in range(1, 13)]
+    canvas = obj(ui, [{"type": "Canvas"}], [
+        obj("HUD", [fill()], [
+            button("Pause", "II", (24, -24), (84, 84), [call(gm, "OnPause", "UIManager")], SLATE,
+                   anchor=(0, 1), pivot=(0, 1), font=34),
+            button("Weapons", "WEAPON", (-24, 200), (170, 80), [call(gm, "selectWeapon", "UIManager")], ORANGE,
+                   anchor=(1, 0), pivot=(1, 0), font=24),
+            obj("PullCrossHair", [rect((0, 40), (54, 54)), image([1, 1, 1, 0.85], "Ring", raycastTarget=False)], [
+                obj("Dot", [rect((0, 0), (8, 8)), image([1, 0.5, 0.2, 1], "Circle", raycastTarget=False)]),
+            ]),
+        ]),
+        weapon_panel(gm),
+        obj("PickUpTextPanel", [fill()], banners),
+        obj("LandingPanel", [fill()], [
+            obj("Shade", [fill(), image([0, 0, 0, 0.45], None)]),
+            panel("Panel", (720, 420), [
+                obj("Ribbon", [rect((0, 160), (520, 76)), image(ORANGE)], [
+                    label("Title", "YOUR MISSION", (0, 0), (500, 60), 38, bold=True)]),
+                obj("Texts", [fill()], landing_texts),
+                button("Ok", "LET'S GO", (0, -140), (260, 84), [call(gm, "landingInstuctionOk", "UIManager")], GREEN,
+                       font=32),
+            ]),
+        ]),
+        result_panel("PauseScreen", "PAUSED", SLATE_LIGHT, [], [
+            button("Resume", "RESUME", (0, 20), (360, 84), [call(gm, "OnResume", "UIManager")], GREEN, font=32),
+            button("Restart", "RESTART", (-95, -110), (170, 72), [call(gm, "OnRestart", "UIManager")], ORANGE, font=24),
+            button("Menu", "MENU", (95, -110), (170, 72), [call(gm, "GoToMainMenu", "UIManager")], BLUE, font=24),
+        ]),
+        result_panel("WinScreen", "MISSION COMPLETE", GREEN, [
+            obj("CashReward", [rect((0, 40), (620, 70)), text("YOU HAVE EARNED 0 $", 38, True, color=GOLD)]),
+        ], [
+            button("Next", "NEXT", (0, -70), (300, 84), [call(gm, "NextLevel", "UIManager")], ORANGE, font=34),
+            button("Restart", "REPLAY", (-190, -170), (180, 60), [call(gm, "OnRestart", "UIManager")], SLATE_LIGHT,
+                   font=22),
+            button("Menu", "MENU", (190, -170), (180, 60), [call(gm, "GoToMainMenu", "UIManager")], SLATE_LIGHT,
+                   font=22),
+        ]),
+        result_panel("LoseScreen", "MISSION FAILED", RED, [
+            label("Message", "The city still needs you.", (0, 50), (620, 60), 30, color=DIM),
+        ], [
+            button("Retry", "TRY AGAIN", (0, -60), (300, 84), [call(gm, "OnRestart", "UIManager")], ORANGE, font=32),
+            button("Levels", "MISSIONS", (-190, -170), (180, 60), [call(gm, "NextLevel", "UIManager")], SLATE_LIGHT,
+                   font=22),
+            button("Menu", "MENU", (190, -170), (180, 60), [call(gm, "GoToMainMenu", "UIManager")], SLATE_LIGHT,
+                   font=22),
+        ]),
+        obj("FadeScreen", [fill(), image([0, 0, 0, 1], None)], active=False),
+        loading_screen("Pull a passing car to a stop with your rope to take it."),
+    ])
+    manager = obj(gm, [
+        {"type": "GameManager", "CamersScript": "Tobbin/Main Camera", "tobbin": "Tobbin",
+         **{f"lv{n}": f"Levels/lv{n}" for n in range(1, 13)},
+         "bodyMatList": ([f"Body{i}" for i in range(5)] if use_rig else
+                         [color_mat(c) for c in [[0.85, 0.2, 0.2, 1], [0.2, 0.45, 0.9, 1], [0.2, 0.7, 0.35, 1],
+                                                  [0.95, 0.75, 0.2, 1], [0.6, 0.3, 0.8, 1]]]),
+         "bodyMat": body_path, "playerGudgets": gadgets,
+         "gunsButton": [f"{ui}/WeaponsPanel/Buttons/Gun{i}" for i in range(6)]},
+        {"type": "UIManager", "clickSound": "click", "pauseScreen": f"{ui}/PauseScreen",
+         "gameWinScreen": f"{ui}/WinScreen",
+         "landindText": [f"{ui}/LandingPanel/Panel/Texts/Text{n}" for n in range(1, 13)],
+         "landingInstrutionPanel": f"{ui}/LandingPanel",
+         "pickUpText": [f"{ui}/PickUpTextPanel/Banner{i}" for i in range(7)],
+         "pickUpTextPanel": f"{ui}/PickUpTextPanel", "gameLoseScreen": f"{ui}/LoseScreen",
+         "fadeScreen": f"{ui}/FadeScreen", "GamePlay_Bg": "Sounds/GamePlay_Bg", "win_Sound": "Sounds/Win",
+         "lose_Sound": "Sounds/Lose", "cashRewardTxt": f"{ui}/WinScreen/Panel/CashReward",
+         "weaponsSelectionPanel": f"{ui}/WeaponsPanel", "pullCrossHair": f"{ui}/HUD/PullCrossHair",
+         "LoadingDailog": f"{ui}/LoadingDailog", "LoadingFiller": f"{ui}/LoadingDailog/Bar/LoadingFiller"},
+        click_source(),
+    ])
+    # Until the city exists: a flat test ground under all twelve start points.
+    write("GamePlay", [
+        sun(),
+        mesh("TestGround", "Plane", {"color": [0.5, 0.55, 0.5, 1], "mainTexture": "Checker",
+                                     "mainTextureScale": [80, 80], "smoothness": 0.05},
+             (-960, 47.0, 15), (60, 1, 60)),
+        hero,
+        obj("Levels", children=[level_group(n) for n in range(1, 13)]),
+        obj("Sounds", children=[
+            obj("GamePlay_Bg", [{"type": "AudioSource", "clip": "background_loop", "loop": True, "volume": 0.5}],
+                active=False),
+            obj("Win", [{"type": "AudioSource", "clip": "win"}], active=False),
+            obj("Lose", [{"type": "AudioSource", "clip": "lose"}], active=False),
+        ]),
+        canvas,
+        manager,
+    ])
+
+
+def main():
+    use_rig = "--rig" in sys.argv
+    os.makedirs(OUT, exist_ok=True)
+    consent()
+    menu()
+    shops(use_rig)
+    level_selection()
+    game(use_rig)
+    with open(os.path.join(OUT, "build.json"), "w") as f:
+        json.dump({"scenes": ["Consent", "Menu", "Character Selection", "Gun Selection", "LevelSelection",
+                              "GamePlay"]}, f)
+        f.write("\n")
+
+
+if __name__ == "__main__":
+    main()

@@ -310,10 +310,10 @@ def shop(scene, controller, title, models, tip):
         ]),
         button("LeftArrow", "", (-470, 0), (90, 90), [call(mgr, "CounterLeft")], SLATE_LIGHT,
                extra_children=[obj("Icon", [rect((0, 0), (44, 44)),
-                                            image(WHITE, "Arrow", raycastTarget=False)], rotation=[0, 0, 180])]),
+                                            image(WHITE, "Arrow", raycastTarget=False)], rotation=[0, 0, 90])]),
         button("RightArrow", "", (110, 0), (90, 90), [call(mgr, "CounterRight")], SLATE_LIGHT,
                extra_children=[obj("Icon", [rect((0, 0), (44, 44)),
-                                            image(WHITE, "Arrow", raycastTarget=False)])]),
+                                            image(WHITE, "Arrow", raycastTarget=False)], rotation=[0, 0, -90])]),
         panel("Info", (420, 300), [
             obj("Name", [rect((0, 100), (380, 60)), text("", 40, True)]),
             label("PriceCaption", "PRICE", (0, 40), (380, 30), 20, color=DIM),
@@ -359,8 +359,13 @@ def shop(scene, controller, title, models, tip):
 
 def shops(use_rig):
     if use_rig:
-        chars = [obj(f"Character{i}", template=f"Character{i}") for i in range(5)]
-        guns = [obj(name, template=name, position=(0, 1.4, 0), scale=(1.3, 1.3, 1.3)) for name in WEAPON_TEMPLATES]
+        # They start facing the camera; the turntable turns them from there.
+        chars = [obj(f"Character{i}", template=f"Character{i}", rotation=[0, 180, 0], scale=(1.25, 1.25, 1.25))
+                 for i in range(5)]
+        # A weapon's origin is its grip; a pivot moves the middle of the gun over the turntable's axis.
+        guns = [obj(name, children=[obj(f"{name}Model", template=name, position=(0, 0, -0.3))],
+                    position=(0, 1.1, 0), rotation=[0, 90, 0], scale=(3.2, 3.2, 3.2))
+                for name in WEAPON_TEMPLATES]
     else:
         chars = [placeholder_character(i) for i in range(5)]
         guns = [placeholder_weapon(i) for i in range(6)]
@@ -489,8 +494,8 @@ def game(use_rig):
     if use_rig:
         hero = obj("Tobbin", children=hero_children + [obj("HeroLook", template="HeroLook")],
                    position=START[0], tag="Player")
-        body_path = "Tobbin/HeroLook/Body"
-        gadgets = [f"Tobbin/HeroLook/Gadget{i}" for i in range(5)]
+        body_path = "Tobbin/HeroLook/hips/spine/torsoMesh"
+        gadgets = [f"Tobbin/HeroLook/hips/spine/head/headPoint/Gadget{i}" for i in range(5)]
     else:
         body = mesh("Body", "Capsule", color_mat([0.85, 0.2, 0.2, 1]), (0, 1, 0), (0.8, 1, 0.8), children=[
             mesh("Head", "Sphere", color_mat([0.95, 0.8, 0.68, 1]), (0, 1.25, 0), (0.7, 0.5, 0.7), children=[
@@ -599,7 +604,9 @@ def game(use_rig):
 
 
 def main():
-    use_rig = "--rig" in sys.argv
+    # The dressed rig and the weapon models are the real look; --placeholders brings back the
+    # stand-ins built from plain primitives, for trying layouts without them.
+    use_rig = "--placeholders" not in sys.argv
     os.makedirs(OUT, exist_ok=True)
     consent()
     menu()

@@ -9,6 +9,15 @@
 //
 // A sequence belongs to its component and is stopped when that component is destroyed. A
 // sequence may co_await another Sequence, which runs to its end before the caller continues.
+//
+// Build a predicate that owns anything (a lambda capturing a shared_ptr or a string by value) as
+// a named local and await that:
+//
+//   std::function<bool()> loaded = [op] { return op->isDone; };
+//   co_await waitUntil(loaded);
+//
+// GCC 12 destroys such a temporary of an awaited expression twice when the sequence is stopped
+// while it waits there (its object destroyed or switched off), which frees what it owns twice.
 
 #include <coroutine>
 #include <cstdint>

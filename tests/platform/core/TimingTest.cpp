@@ -156,6 +156,31 @@ TEST_F(TimingTest, ASequenceStopsWhenItsComponentIsDestroyed) {
     frames(5);
 }
 
+TEST_F(TimingTest, StoppingASequenceInsideAChildSequenceEndsBoth) {
+    Timer& t = timer();
+    t.startSequence(t.twoSteps());
+    frames(40);  // past the first wait, inside the child's
+    destroy(t.gameObject());
+    frames(60);
+    EXPECT_EQ(Runtime::get().scheduler().runningSequences(), 0u);
+}
+
+TEST_F(TimingTest, AnOwningPredicateIsReleasedWhenItsSequenceStops) {
+    // The predicate is a named local: GCC 12 destroys some temporaries of an awaited expression
+    // twice when the coroutine is destroyed while suspended there.
+    auto token = std::make_shared<int>(0);
+    Timer& t = timer();
+    t.startSequence([](std::shared_ptr<int> held) -> Sequence {
+        std::function<bool()> ready = [held] { return *held > 0; };
+        co_await waitUntil(ready);
+    }(token));
+    frames(2);
+    EXPECT_GT(token.use_count(), 1);
+    destroy(t);
+    frames(2);
+    EXPECT_EQ(token.use_count(), 1);
+}
+
 TEST_F(TimingTest, DelayedCallsToADestroyedComponentAreDropped) {
     Timer& t = timer();
     t.invoke("ping", 0.1f);

@@ -42,7 +42,7 @@ void BodyMotor::awake() {
 }
 
 bool BodyMotor::isAlive() const {
-    auto* h = getComponent<Health>();
+    auto* h = Health::of(gameObject());
     return !h || h->isAlive();
 }
 

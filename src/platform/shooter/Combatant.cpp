@@ -6,7 +6,7 @@
 namespace tobbin {
 
 Health* Combatant::health() const {
-    return getComponent<Health>();
+    return Health::of(gameObject());
 }
 
 bool Combatant::isAlive() const {

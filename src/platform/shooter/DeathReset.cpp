@@ -13,7 +13,7 @@ void DeathReset::awake() {
 }
 
 void DeathReset::update() {
-    auto* h = getComponent<Health>();
+    auto* h = Health::of(gameObject());
     if (!h || h->isAlive()) {
         deadFor_ = -1.0f;
         return;
@@ -25,7 +25,7 @@ void DeathReset::update() {
 }
 
 void DeathReset::resetNow() {
-    auto* h = getComponent<Health>();
+    auto* h = Health::of(gameObject());
     auto* body = getComponent<Rigidbody>();
     if (respawn) {
         if (body) body->setVelocity(vec3(0.0f));

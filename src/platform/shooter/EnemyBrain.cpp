@@ -13,7 +13,7 @@ namespace tobbin {
 void EnemyBrain::awake() {
     motor_ = getComponent<BodyMotor>();
     actor_ = getComponent<Combatant>();
-    health_ = getComponent<Health>();
+    health_ = Health::of(gameObject());
     if (!motor_) Log::error(str(describe(), ": needs a BodyMotor on the same object"));
     if (health_) {
         Ref<EnemyBrain> self(this);

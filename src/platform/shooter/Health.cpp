@@ -8,6 +8,15 @@
 
 namespace tobbin {
 
+Health* Health::of(const GameObject& object) {
+    Health* first = nullptr;
+    for (Health* h : object.getComponents<Health>()) {
+        if (h->enabled()) return h;
+        if (!first) first = h;
+    }
+    return first;
+}
+
 void Health::onEnable() {
     if (isAlive()) CharacterRoster::add(*this);
 }

@@ -33,6 +33,9 @@ public:
     // Back to full health and alive (a respawn).
     void revive();
 
+    // The character's Health: the enabled one when the object carries more than one.
+    static Health* of(const GameObject& object);
+
     bool isAlive() const { return !dead; }
     float fraction() const { return maxHealth > 0.0f ? clamp01(health / maxHealth) : 0.0f; }
     const HitRecord& lastHit() const { return lastHit_; }

@@ -10,7 +10,7 @@ void HealthBar::update() {
     Image* image = fill.tryGet();
     if (!image && !fill.wasSet()) image = getComponent<Image>();
     GameObject* who = target.tryGet();
-    Health* h = who ? who->getComponent<Health>() : nullptr;
+    Health* h = who ? Health::of(*who) : nullptr;
     if (image) image->fillAmount = h ? h->fraction() : 0.0f;
 }
 

@@ -422,6 +422,18 @@ public:
         return *this;
     }
 
+    // A message receiver that takes the sent value as it is (a hit record travels this way, as a
+    // record value): called with no argument from the console, it sees a null value.
+    TypeBuilder& op(std::string name, void (T::*fn)(const Value&)) {
+        OpInfo o{std::move(name), ArgKind::None, false, nullptr};
+        o.call = [fn](void* self, const Value& arg) -> Value {
+            (cast(self)->*fn)(arg);
+            return {};
+        };
+        addOp(std::move(o));
+        return *this;
+    }
+
     // Members named at run time rather than in the class; see TypeInfo::dynamicMember.
     TypeBuilder& dynamicMember(std::function<std::optional<Value>(T&, std::string_view)> lookup) {
         info_.dynamicMember = [lookup](void* self, std::string_view name) {

@@ -1,0 +1,98 @@
+#pragma once
+// The character motor: walks, runs, crouches, jumps and rolls a capsule rigid body on the
+// character layer (10), turns the body toward the aim (or the way it walks), carries out the
+// weapon requests of its controller (equip, fire, reload, grenades) and writes the character's
+// animation parameters every frame. PlayerControls and EnemyBrain drive it through its inputs.
+//
+// Places left for the game: `updateAnimation()` is the per-frame animation update and
+// `rotateBody()` the part of the turning step that turns the body; both may be replaced.
+
+#include "platform/core/Registration.h"
+
+namespace tobbin {
+
+class Animator;
+class Combatant;
+class Firearm;
+class Loadout;
+class Rigidbody;
+
+class BodyMotor : public Component {
+public:
+    static constexpr int kCharacterLayer = 10;
+
+    void awake() override;
+    void fixedUpdate() override;
+    void update() override;
+
+    bool isAlive() const;
+    // Weapon requests of the controller.
+    bool equipWeapon(int index);
+    void unequipWeapon();
+    Firearm* currentWeapon() const;
+    // Fires the equipped weapon along the aim, or throws the grenade in hand. True when it went.
+    bool fire();
+    void reload();
+    void takeOutGrenade();
+    void throwGrenade();
+    void cancelGrenade();
+    // Movement requests.
+    void jump();
+    void toggleCrouch();
+    void roll(const vec3& localDirection);
+    void rollForward() { roll(kForward); }
+    void rollBackward() { roll(-kForward); }
+    void rollLeft() { roll(-kRight); }
+    void rollRight() { roll(kRight); }
+    // Asks the body to turn by this many degrees more (eased out by the turning step).
+    void turn(float degrees) { pendingTurn += degrees; }
+    // A hit reaction: the character stops for this long.
+    void flinch(float seconds);
+    // The turning step: eases the pending turn by turnSpeed × 0.3 and turns the body by it.
+    void turnStep(float dt);
+    float heading() const;
+
+    // Inputs, set by the controller every frame.
+    vec3 moveInput{0.0f};  // world direction on the ground, length up to 1
+    bool running = false;
+    bool aiming = false;
+    bool blocking = false;
+    vec3 aimOrigin{0.0f};      // where shots start (the camera, an enemy's eyes)
+    vec3 aimTarget{0.0f};      // the world point the character aims at
+    float extraSpread = 0.0f;  // an enemy's lack of accuracy, degrees
+
+    float walkSpeed = 2.5f;
+    float runSpeed = 5.5f;
+    float crouchSpeed = 1.3f;
+    float turnSpeed = 20.0f;  // how fast a pending turn is eased out, per second
+    float jumpSpeed = 5.0f;
+    float rollSpeed = 6.0f;
+    float rollTime = 0.6f;
+    float pendingTurn = 0.0f;  // degrees still to turn
+    bool onGround = true;
+    bool crouching = false;
+    bool grenadeOut = false;
+    int grenades = 3;
+    TemplateRef grenade;
+    float throwSpeed = 11.0f;
+
+protected:
+    virtual void updateAnimation();
+    virtual void rotateBody(float degrees);
+    Animator* animator() const { return animator_; }
+    float speedNow() const;
+
+private:
+    bool ownsCollider(const class Collider& c) const;
+
+    Rigidbody* body_ = nullptr;
+    Animator* animator_ = nullptr;
+    Loadout* loadout_ = nullptr;
+    Combatant* actor_ = nullptr;
+    vec3 rollVelocity_{0.0f};
+    float rollLeft_ = 0.0f;
+    float flinchLeft_ = 0.0f;
+    bool jumpRequested_ = false;
+};
+
+}  // namespace tobbin

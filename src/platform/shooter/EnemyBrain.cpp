@@ -1,0 +1,229 @@
+#include "platform/shooter/EnemyBrain.h"
+
+#include "platform/core/Registration.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/shooter/BodyMotor.h"
+#include "platform/shooter/CharacterRoster.h"
+#include "platform/shooter/Combatant.h"
+#include "platform/shooter/Health.h"
+
+namespace tobbin {
+
+void EnemyBrain::awake() {
+    motor_ = getComponent<BodyMotor>();
+    actor_ = getComponent<Combatant>();
+    health_ = Health::of(gameObject());
+    if (!motor_) Log::error(str(describe(), ": needs a BodyMotor on the same object"));
+    if (health_) {
+        Ref<EnemyBrain> self(this);
+        health_->addHitListener([self](Health& h, const HitRecord& hit) {
+            if (EnemyBrain* b = self.tryGet()) b->onHit(h, hit);
+        });
+    }
+}
+
+void EnemyBrain::start() {
+    if (motor_ && weaponIndex >= 0) motor_->equipWeapon(weaponIndex);
+    if (state == BrainState::Idle && !patrol.empty()) state = BrainState::Patrol;
+}
+
+void EnemyBrain::hearAlert(const vec3& position, Combatant* generator) {
+    if (generator && actor_ && !actor_->isEnemyOf(*generator)) return;
+    if (generator && generator->isAttached()) {
+        alertTo(generator->gameObject());
+    } else {
+        alerted = true;
+        lastKnown = position;
+        if (state == BrainState::Idle || state == BrainState::Patrol) state = BrainState::Chase;
+    }
+}
+
+void EnemyBrain::alertTo(GameObject& who) {
+    target = &who;
+    lastKnown = who.transform().position();
+    if (!alerted) reactionLeft_ = reactionTime;
+    alerted = true;
+    if (state == BrainState::Idle || state == BrainState::Patrol) state = BrainState::Chase;
+}
+
+void EnemyBrain::onHit(Health& h, const HitRecord& hit) {
+    if (!h.isAlive()) return;
+    if (Combatant* from = hit.attacker.tryGet())
+        hearAlert(from->transform().position(), from);
+    else
+        alerted = true;
+    if (tookCover_ || h.fraction() >= hurtFraction) return;
+    // Hurt: the nearest cover point within reach, if there is one.
+    Transform* best = nullptr;
+    float bestD = coverSearch;
+    for (GameObject* o : Runtime::get().scene().findWithTag(coverTag)) {
+        float d = glm::length(o->transform().position() - transform().position());
+        if (d < bestD) bestD = d, best = &o->transform();
+    }
+    tookCover_ = true;
+    if (!best) return;
+    cover_ = best;
+    coverLeft_ = coverTime;
+    state = BrainState::Cover;
+}
+
+GameObject* EnemyBrain::pickTarget() const {
+    GameObject* best = nullptr;
+    float bestD = 1e30f;
+    for (auto& c : CharacterRoster::all()) {
+        if (c.object == &gameObject() || !c.actor || !actor_ || !actor_->isEnemyOf(*c.actor)) continue;
+        float d = glm::length(c.object->transform().position() - transform().position());
+        if (d < bestD) bestD = d, best = c.object;
+    }
+    return best;
+}
+
+bool EnemyBrain::canSee(const GameObject& who) const {
+    vec3 eye = transform().position() + vec3(0, eyeHeight, 0);
+    vec3 to = chestOf(who) - eye;
+    float d = glm::length(to);
+    if (d > viewRange) return false;
+    if (d < 1e-4f) return true;
+    // Once alerted he keeps track all round; before that only what is ahead of him.
+    if (!alerted) {
+        vec3 flat = projectOnPlane(to, kUp);
+        if (sqrMagnitude(flat) > 1e-6f && angleBetween(transform().forward(), flat) > viewAngle * 0.5f)
+            return false;
+    }
+    vec3 dir = to / d, from = eye;
+    float left = d;
+    for (int i = 0; i < 6; ++i) {
+        RaycastHit hit;
+        if (!Physics::raycast(from, dir, hit, left, Physics::kDefaultRaycastLayers, QueryTriggers::Ignore))
+            return true;
+        const GameObject& o = hit.collider->gameObject();
+        if (&o == &who || o.isDescendantOf(who)) return true;
+        if (&o != &gameObject() && !o.isDescendantOf(gameObject())) return false;
+        from += dir * (hit.distance + 0.01f);
+        left -= hit.distance + 0.01f;
+    }
+    return false;
+}
+
+void EnemyBrain::steerTo(const vec3& point, float stopWithin) {
+    vec3 to = point - transform().position();
+    to.y = 0.0f;
+    float d = glm::length(to);
+    motor_->moveInput = d > stopWithin ? to / d : vec3(0.0f);
+}
+
+void EnemyBrain::update() {
+    if (!motor_) return;
+    if (!motor_->isAlive()) {
+        state = BrainState::Dead;
+        motor_->moveInput = vec3(0.0f);
+        motor_->aiming = false;
+        return;
+    }
+    float dt = Time::deltaTime();
+    GameObject* who = target.tryGet();
+    if (who && !CharacterRoster::contains(*who)) who = nullptr, target.reset();
+    if (!who) who = pickTarget();
+    bool sees = who && canSee(*who);
+    if (sees) {
+        if (!alerted || target.tryGet() != who) alertTo(*who);
+        lastKnown = who->transform().position();
+    }
+    vec3 eye = transform().position() + vec3(0, eyeHeight, 0);
+    motor_->aimOrigin = eye;
+    motor_->extraSpread = accuracy;
+    motor_->running = false;
+    switch (state) {
+        case BrainState::Idle:
+            motor_->moveInput = vec3(0.0f);
+            motor_->aiming = false;
+            break;
+        case BrainState::Patrol: {
+            motor_->aiming = false;
+            Transform* p = patrolIndex_ < patrol.size() ? patrol[patrolIndex_].tryGet() : nullptr;
+            if (!p) break;
+            steerTo(p->position(), 0.5f);
+            if (motor_->moveInput == vec3(0.0f)) patrolIndex_ = (patrolIndex_ + 1) % patrol.size();
+            break;
+        }
+        case BrainState::Chase: {
+            // Turn toward where the target was last known and close in.
+            motor_->aiming = true;
+            motor_->aimTarget = lastKnown + vec3(0, 1.2f, 0);
+            float d = glm::length(lastKnown - transform().position());
+            if (sees && d <= fireDistance) {
+                state = BrainState::Shoot;
+                motor_->moveInput = vec3(0.0f);
+            } else {
+                motor_->running = d > fireDistance * 1.5f;
+                steerTo(lastKnown, sees ? fireDistance * 0.8f : 1.0f);
+            }
+            break;
+        }
+        case BrainState::Shoot: {
+            motor_->moveInput = vec3(0.0f);
+            if (!sees || !who) {
+                state = BrainState::Chase;
+                reactionLeft_ = reactionTime;
+                break;
+            }
+            motor_->aiming = true;
+            motor_->aimTarget = chestOf(*who);
+            if (glm::length(who->transform().position() - transform().position()) > fireDistance * 1.2f) {
+                state = BrainState::Chase;
+                break;
+            }
+            reactionLeft_ -= dt;
+            // Fire only once he has turned to face the target and his reaction time has passed.
+            vec3 flat = projectOnPlane(motor_->aimTarget - transform().position(), kUp);
+            if (reactionLeft_ <= 0.0f && angleBetween(transform().forward(), flat) < 20.0f) motor_->fire();
+            break;
+        }
+        case BrainState::Cover: {
+            Transform* c = cover_.tryGet();
+            motor_->aiming = false;
+            if (!c) {
+                state = BrainState::Chase;
+                break;
+            }
+            steerTo(c->position(), 0.6f);
+            if (motor_->moveInput == vec3(0.0f)) {
+                if (!motor_->crouching) motor_->toggleCrouch();
+                coverLeft_ -= dt;
+                if (coverLeft_ <= 0.0f) {
+                    if (motor_->crouching) motor_->toggleCrouch();
+                    state = BrainState::Chase;
+                    reactionLeft_ = reactionTime;
+                }
+            }
+            break;
+        }
+        case BrainState::Dead:
+            break;
+    }
+}
+
+TOBBIN_REGISTER_ENUM(BrainState,
+                     {{"Idle", 0}, {"Patrol", 1}, {"Chase", 2}, {"Shoot", 3}, {"Cover", 4}, {"Dead", 5}});
+
+TOBBIN_REGISTER(EnemyBrain) {
+    t.field("state", &EnemyBrain::state);
+    t.field("alerted", &EnemyBrain::alerted);
+    t.field("target", &EnemyBrain::target);
+    t.field("lastKnown", &EnemyBrain::lastKnown);
+    t.field("patrol", &EnemyBrain::patrol);
+    t.field("viewRange", &EnemyBrain::viewRange);
+    t.field("viewAngle", &EnemyBrain::viewAngle);
+    t.field("fireDistance", &EnemyBrain::fireDistance);
+    t.field("reactionTime", &EnemyBrain::reactionTime);
+    t.field("accuracy", &EnemyBrain::accuracy);
+    t.field("hurtFraction", &EnemyBrain::hurtFraction);
+    t.field("coverTime", &EnemyBrain::coverTime);
+    t.field("coverSearch", &EnemyBrain::coverSearch);
+    t.field("coverTag", &EnemyBrain::coverTag);
+    t.field("eyeHeight", &EnemyBrain::eyeHeight);
+    t.field("weaponIndex", &EnemyBrain::weaponIndex);
+}
+
+}  // namespace tobbin

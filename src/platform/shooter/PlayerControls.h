@@ -1,0 +1,42 @@
+#pragma once
+// The player's hands on the hero: reads the touch-control layer's named buttons and axes (which
+// the keyboard feeds too), the number keys and the scroll wheel, and turns them into requests to
+// the hero's BodyMotor and camera. Weapons are chosen by slot: slot 0 is unarmed, slot n the n-th
+// weapon of the hero's Loadout.
+//
+// Places left for the game: `grenadeToggle()` is what the "Grenade" button does; the game's
+// on-screen weapon buttons call `selectSlot`.
+
+#include "platform/core/Component.h"
+
+namespace tobbin {
+
+class BodyMotor;
+class FollowCamera;
+class Loadout;
+
+class PlayerControls : public Component {
+public:
+    void awake() override;
+    void update() override;
+
+    // 0 or less, or past the end of the Loadout: unequip; otherwise equip Loadout position slot.
+    // With a slot above 0 and no Loadout, nothing happens.
+    void selectSlot(int slot);
+
+    Ref<FollowCamera> camera;  // unset: the scene's follow camera
+    int currentSlot = 0;
+    float aimReach = 200.0f;  // how far the middle of the screen is looked for a point to aim at
+
+protected:
+    virtual void grenadeToggle();
+    BodyMotor* motor() const { return motor_; }
+
+private:
+    void aim(FollowCamera& cam);
+
+    BodyMotor* motor_ = nullptr;
+    Loadout* loadout_ = nullptr;
+};
+
+}  // namespace tobbin

@@ -1,0 +1,179 @@
+// Shots, health, body parts, projectiles and the roster of living characters.
+
+#include <gtest/gtest.h>
+
+#include "ShooterFixture.h"
+#include "platform/physics/SphereCollider.h"
+#include "platform/shooter/HitZone.h"
+#include "platform/shooter/Projectile.h"
+
+namespace tobbin {
+
+// A Health whose game-side hook counts the death notifications it sees.
+class CountingHealth : public Health {
+public:
+    int notifications = 0;
+
+protected:
+    void onDeathNotification() override { ++notifications; }
+};
+TOBBIN_REGISTER(CountingHealth) {
+    t.base<Health>();
+}
+
+// A rocket-like round: reaching its distance does not end it.
+class FlyOnProjectile : public Projectile {
+protected:
+    void onReachedDistance() override {}
+};
+TOBBIN_REGISTER(FlyOnProjectile) {
+    t.base<Projectile>();
+}
+
+namespace {
+
+using testing::ShooterTest;
+constexpr vec3 kChest{0, 1.2f, 0};
+
+TEST_F(ShooterTest, AShotThatHitsACharacterTakesTheGunsDamage) {
+    auto& shooter = character("Shooter", {0, 0, 0}, 0);
+    auto& target = character("Target", {0, 0, 10});
+    Firearm& g = gun(shooter, 12.5f);
+    frames(2);
+    Health& h = *target.getComponent<Health>();
+    vec3 eye = shooter.transform().position() + kChest;
+
+    // The aim starts inside the shooter's own capsule: the shot must pass through it.
+    ASSERT_TRUE(g.fire(eye, target.transform().position() + kChest - eye, shooter.getComponent<Combatant>()));
+    EXPECT_FLOAT_EQ(h.health, 87.5f);
+    EXPECT_EQ(h.lastHit().attacker.tryGet(), shooter.getComponent<Combatant>());
+    EXPECT_EQ(h.lastHit().target.tryGet(), &target);
+    EXPECT_EQ(h.lastHit().hitType, HitType::Bullet);
+
+    EXPECT_FALSE(g.fire(eye, kForward, nullptr)) << "the next round is not ready yet";
+    frames(30);
+    EXPECT_TRUE(g.fire(eye, kRight, nullptr)) << "a miss";
+    EXPECT_FLOAT_EQ(h.health, 87.5f);
+}
+
+TEST_F(ShooterTest, AHeadZonePassesTheHitOnScaled) {
+    auto& shooter = character("Shooter", {0, 0, 0}, 0);
+    auto& target = character("Target", {0, 0, 10}, 1, 0, [](GameObject& o) {
+        auto& head = Runtime::get().createObject("Head", &o);
+        head.transform().setLocalPosition({0, 2.1f, 0});
+        head.addComponent<SphereCollider>().setRadius(0.25f);
+        head.addComponent<HitZone>().damageMultiplier = 2.0f;
+    });
+    Firearm& g = gun(shooter);
+    frames(2);
+    vec3 eye{0, 2.1f, 0};
+    ASSERT_TRUE(g.fire(eye, kForward, nullptr));
+    EXPECT_FLOAT_EQ(target.getComponent<Health>()->health, 80.0f);
+}
+
+TEST_F(ShooterTest, DeathIsRaisedOnceAndTheRosterDropsTheDead) {
+    auto& a = character("A", {0, 0, 0}, 0, 0, [](GameObject& o) {
+        o.getComponent<Health>()->setEnabled(false);
+        o.addComponent<CountingHealth>();
+    });
+    auto& b = character("B", {3, 0, 0});
+    frames(1);
+    auto* h = a.getComponent<CountingHealth>();
+    int events = 0;
+    h->addDeathListener([&](Health&) { ++events; });
+    EXPECT_TRUE(CharacterRoster::contains(a));
+    EXPECT_EQ(CharacterRoster::count(), 2);
+
+    h->applyDamage(60);
+    EXPECT_EQ(events, 0);
+    h->applyDamage(60);  // past zero
+    h->applyDamage(60);  // a dead body takes no more
+    EXPECT_EQ(events, 1);
+    EXPECT_TRUE(h->dead);
+    EXPECT_FLOAT_EQ(h->health, 0.0f);
+    EXPECT_FALSE(CharacterRoster::contains(a));
+    EXPECT_FALSE(a.getComponent<Combatant>()->isAlive());
+
+    // A second death notification: the framework's event stays at one, the game's hook runs again.
+    h->die();
+    EXPECT_EQ(events, 1);
+    EXPECT_EQ(h->notifications, 2);
+
+    destroy(b);
+    frames(1);
+    EXPECT_EQ(CharacterRoster::count(), 0) << "a destroyed character leaves too";
+}
+
+class ProjectileTest : public ShooterTest {
+protected:
+    void SetUp() override {
+        ShooterTest::SetUp();
+        files.write("templates/Round.json",
+                    R"({"name": "Round", "components": [{"type": "Projectile", "speed": 30}]})");
+        files.write("templates/Rocket.json",
+                    R"({"name": "Rocket", "components": [{"type": "FlyOnProjectile", "speed": 30}]})");
+        Assets::setRoot(files.path());
+    }
+    testing::TempDir files;
+};
+
+TEST_F(ProjectileTest, AProjectileArrivesOnceAtItsDistanceAndSendsTheHitOnce) {
+    auto& shooter = character("Shooter", {0, 0, 0}, 0);
+    auto& target = character("Target", {0, 0, 12});
+    Firearm& g = gun(shooter, 20);
+    g.projectile.name = "Round";
+    frames(2);
+    Health& h = *target.getComponent<Health>();
+    ASSERT_TRUE(g.fire(kChest, kForward, nullptr));
+    EXPECT_FLOAT_EQ(h.health, 100.0f) << "the damage travels with the round";
+    auto* round = Runtime::get().scene().findObjectOfType<Projectile>();
+    ASSERT_NE(round, nullptr);
+    // From the muzzle to the point the ray struck: the capsule's front at z = 11.6.
+    EXPECT_NEAR(round->distance, 11.6f - 0.4f, 0.05f);
+    Ref<Projectile> watch(round);
+    frames(10);
+    EXPECT_FLOAT_EQ(h.health, 100.0f) << "still on its way";
+    frames(20);
+    EXPECT_FLOAT_EQ(h.health, 80.0f);
+    EXPECT_FALSE(watch) << "gone on arrival";
+    frames(30);
+    EXPECT_FLOAT_EQ(h.health, 80.0f);
+}
+
+TEST_F(ProjectileTest, ARoundThatFliesOnPastItsDistanceNeverDeliversTheHit) {
+    auto& shooter = character("Shooter", {0, 0, 0}, 0);
+    auto& target = character("Target", {0, 0, 12});
+    Firearm& g = gun(shooter, 20);
+    g.projectile.name = "Rocket";
+    frames(2);
+    ASSERT_TRUE(g.fire(kChest, kForward, nullptr));
+    Ref<Projectile> rocket(Runtime::get().scene().findObjectOfType<Projectile>());
+    frames(60);
+    ASSERT_TRUE(rocket);
+    EXPECT_GT(rocket->path, rocket->distance);
+    EXPECT_FLOAT_EQ(target.getComponent<Health>()->health, 100.0f);
+}
+
+TEST_F(ProjectileTest, AnExplosionHurtsEachCharacterOnceFallingOffWithDistance) {
+    auto& nearOne = character("Near", {1, 0, 0}, 1, 0, [](GameObject& o) {
+        auto& head = Runtime::get().createObject("Head", &o);
+        head.transform().setLocalPosition({0, 1.8f, 0});
+        head.addComponent<SphereCollider>().setRadius(0.25f);
+        head.addComponent<HitZone>();
+    });
+    auto& farOne = character("Far", {3, 0, 0});
+    auto& outside = character("Outside", {-4.5f, 0, 0});
+    frames(2);
+    auto& blast = Runtime::get().createObject("Blast");
+    auto& p = blast.addComponent<Projectile>();
+    p.explosionRadius = 4.0f;
+    p.explosionDamage = 100.0f;
+    p.explode();
+    EXPECT_NEAR(nearOne.getComponent<Health>()->health, 25.0f, 0.01f);
+    EXPECT_NEAR(farOne.getComponent<Health>()->health, 75.0f, 0.01f);
+    EXPECT_FLOAT_EQ(outside.getComponent<Health>()->health, 100.0f);
+    EXPECT_EQ(nearOne.getComponent<Health>()->lastHit().hitType, HitType::Explosion);
+}
+
+}  // namespace
+}  // namespace tobbin

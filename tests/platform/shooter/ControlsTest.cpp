@@ -1,0 +1,124 @@
+// Weapon slots, enemy brains and the follow camera's shake.
+
+#include <gtest/gtest.h>
+
+#include "ShooterFixture.h"
+#include "platform/render/Camera.h"
+#include "platform/shooter/EnemyBrain.h"
+#include "platform/shooter/FollowCamera.h"
+#include "platform/shooter/PlayerControls.h"
+
+namespace tobbin {
+namespace {
+
+using testing::ShooterTest;
+
+TEST_F(ShooterTest, SlotsEquipTheirLoadoutPositionAndZeroOrPastTheEndUnequips) {
+    struct Case {
+        int slot;
+        int index;  // the Loadout position equipped afterwards, -1 unarmed
+    };
+    const Case cases[] = {{1, 0}, {2, 1}, {0, -1}, {3, -1}, {-2, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot);
+        Runtime::get().reset();
+        auto& hero = character("Hero", {0, 0, 0}, 0, 0, [](GameObject& o) {
+            auto& loadout = o.addComponent<Loadout>();
+            loadout.items = {&gun(o), &gun(o)};
+            o.addComponent<BodyMotor>();
+            o.addComponent<PlayerControls>();
+        });
+        auto* controls = hero.getComponent<PlayerControls>();
+        auto* loadout = hero.getComponent<Loadout>();
+        controls->selectSlot(1);
+        ASSERT_EQ(loadout->currentIndex, 0);
+        controls->selectSlot(c.slot);
+        EXPECT_EQ(loadout->currentIndex, c.index);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(loadout->at(i)->gameObject().activeSelf(), i == c.index)
+                << "only the equipped gun shows";
+    }
+}
+
+TEST_F(ShooterTest, AboveZeroWithoutALoadoutNothingHappens) {
+    auto& hero = character("Hero", {0, 0, 0}, 0, 0, [](GameObject& o) {
+        o.addComponent<BodyMotor>();
+        o.addComponent<PlayerControls>();
+    });
+    auto* controls = hero.getComponent<PlayerControls>();
+    controls->selectSlot(2);
+    EXPECT_EQ(controls->currentSlot, 0);
+    EXPECT_EQ(hero.getComponent<BodyMotor>()->currentWeapon(), nullptr);
+}
+
+// The hero at the origin; an enemy 10 m ahead of him with his back turned.
+TEST_F(ShooterTest, AnAlertedEnemyTurnsAndFiresOnlyWithALineOfSight) {
+    struct Case {
+        const char* what;
+        bool alert;
+        bool wall;
+        bool fires;
+    };
+    const Case cases[] = {
+        {"alerted, in the open", true, false, true},
+        {"alerted, behind a wall", true, true, false},
+        {"not alerted, looking away", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Runtime::get().reset();
+        CharacterRoster::clear();
+        SetUp();
+        auto& hero = character("Hero", {0, 0, 0}, 0);
+        if (c.wall) {
+            auto& wall = Runtime::get().createObject("Wall");
+            wall.transform().setPosition({0, 1.5f, 5});
+            wall.addComponent<BoxCollider>().setSize({6, 3, 0.5f});
+        }
+        auto& enemy = character("Enemy", {0, 0, 10}, 1, 0, [](GameObject& o) {
+            o.addComponent<Loadout>().items = {&gun(o)};
+            o.addComponent<BodyMotor>();
+            auto& brain = o.addComponent<EnemyBrain>();
+            brain.accuracy = 0.0f;
+            brain.reactionTime = 0.3f;
+        });
+        frames(2);
+        auto* brain = enemy.getComponent<EnemyBrain>();
+        if (c.alert) brain->hearAlert(hero.transform().position(), hero.getComponent<Combatant>());
+        frames(90);
+        Firearm* g = enemy.getComponent<Loadout>()->current();
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->shotsFired > 0, c.fires);
+        EXPECT_EQ(hero.getComponent<Health>()->health < 100.0f, c.fires);
+        if (c.alert) {
+            vec3 toHero = projectOnPlane(hero.transform().position() - enemy.transform().position(), kUp);
+            EXPECT_LT(angleBetween(enemy.transform().forward(), toHero), 20.0f) << "turned toward the hero";
+        }
+    }
+}
+
+TEST_F(ShooterTest, TheCameraShakeMovesTheViewAndEndsAfterItsDuration) {
+    auto& hero = character("Hero", {0, 0, 0}, 0);
+    auto& camObject = Runtime::get().createObject("Camera");
+    auto& cam = camObject.addComponent<Camera>();
+    auto& follow = camObject.addComponent<FollowCamera>();
+    follow.target = &hero.transform();
+    follow.readInput = false;
+    frames(2);
+    glm::mat4 still = cam.viewMatrix();
+
+    follow.shake({0, 0, 60}, 100.0f, 0.5f);  // beyond shakeFar: nothing
+    frames(2);
+    EXPECT_EQ(cam.shakeOffset(), vec3(0.0f));
+
+    follow.shake(hero.transform().position(), 100.0f, 0.5f);
+    frames(3);
+    EXPECT_GT(glm::length(cam.shakeOffset()), 0.01f);
+    EXPECT_NE(cam.viewMatrix(), still);
+    frames(30);  // 0.55 s after the shake began
+    EXPECT_EQ(cam.shakeOffset(), vec3(0.0f));
+    EXPECT_EQ(cam.viewMatrix(), still);
+}
+
+}  // namespace
+}  // namespace tobbin

@@ -470,7 +470,8 @@ void Animator::rebind() {
         if (name == ".") {
             found = &self.transform();
         } else {
-            // Breadth first, so the nearest object of that name wins; another animator's rig is its own.
+            // Breadth first, so the nearest object of that name wins; another working animator's rig
+            // is its own, but a figure whose animator is switched off lends its bones to this one.
             std::deque<GameObject*> open;
             for (auto& c : self.children())
                 open.push_back(c.get());
@@ -481,7 +482,7 @@ void Animator::rebind() {
                     found = &o->transform();
                     break;
                 }
-                if (o->getComponent<Animator>()) continue;
+                if (auto* other = o->getComponent<Animator>(); other && other->enabled()) continue;
                 for (auto& c : o->children())
                     open.push_back(c.get());
             }

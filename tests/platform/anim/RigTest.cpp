@@ -242,3 +242,26 @@ TEST(ModelFilesTest, TheShippedModelsAreWhatTheirGeneratorMakes) {
 
 }  // namespace
 }  // namespace tobbin
+
+namespace tobbin {
+namespace {
+
+// A fighter carries a dressed figure as its look with the figure's own animator switched off;
+// the fighter's animator, driven by its motor, must find and pose the figure's bones.
+TEST_F(RigTest, AFigureWithItsAnimatorOffLendsItsBonesToTheCharactersAnimator) {
+    for (const char* name : {"Hero", "Enemy"}) {
+        Log::clear();
+        GameObject* fighter = Runtime::get().instantiate(name, vec3(0), quat(1, 0, 0, 0));
+        ASSERT_NE(fighter, nullptr) << name;
+        auto* animator = fighter->getComponent<Animator>();
+        ASSERT_NE(animator, nullptr) << name;
+        frames(2);
+        Transform* hand = animator->bone("handR");
+        ASSERT_NE(hand, nullptr) << name;
+        EXPECT_TRUE(hand->gameObject().isDescendantOf(*fighter->find("Look"))) << name;
+        EXPECT_FALSE(Log::contains("no bone below")) << name;
+    }
+}
+
+}  // namespace
+}  // namespace tobbin

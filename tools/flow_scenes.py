@@ -380,29 +380,41 @@ def level_selection():
     mgr = "LevelSelection"
     tiles = []
     positions = [(-475 + 190 * (k % 6), 90 - 200 * (k // 6)) for k in range(12)]
-    # Level 1 is always open; lockable button K plays level K + 1 and opens with the key "lvK" that
-    # winning level K + 1 stores, so every level is reachable from the one before it.
-    tiles.append(obj("Level1", [rect(positions[0], (160, 170)), image(ORANGE),
-                                {"type": "Button", "onClick": [call(mgr, "SelectChapter", arg=1)]}], [
-        obj("Number", [rect((0, 14), (140, 100)), text("1", 64, True),
-                       {"type": "TextAnimation", "speed": 1.0, "scaleAmount": 0.07}]),
-        label("Caption", "LEVEL", (0, -52), (140, 30), 20, bold=True),
-    ]))
-    for k in range(1, 12):
-        level = k + 1
-        tiles.append(obj(f"Level{level}", [
-            rect(positions[k], (160, 170)), image(SLATE_LIGHT),
+    # Winning level N stores "lv" + (N - 1) and winning level 1 stores nothing, so levels 1 and 2
+    # are always open; lockable button K (1 to 10) plays level K + 2, opened by the key "lvK" that
+    # winning level K + 1, the level before it, stores. Lockable button 11 opens when the last
+    # level is won: the encore, a replay of the final mission.
+    def open_tile(level, position):
+        return obj(f"Level{level}", [rect(position, (160, 170)), image(ORANGE),
+                                     {"type": "Button", "onClick": [call(mgr, "SelectChapter", arg=level)]}], [
+            obj("Number", [rect((0, 14), (140, 100)), text(str(level), 64, True),
+                           {"type": "TextAnimation", "speed": 1.0, "scaleAmount": 0.07}]),
+            label("Caption", "LEVEL", (0, -52), (140, 30), 20, bold=True),
+        ])
+
+    def locked_tile(name, level, position, size, caption, number, own_animation):
+        return obj(name, [
+            rect(position, size), image(SLATE_LIGHT),
             {"type": "Button", "enabled": False, "onClick": [call(mgr, "SelectChapter", arg=level)]},
-        ] + ([{"type": "TextAnimation", "enabled": False, "speed": 1.0, "scaleAmount": 0.04}] if k == 11 else []), [
-            obj("Caption", [rect((0, -52), (140, 30)), text("LEVEL", 20, True, color=DIM)]),
-            lock_symbol("Lock", (52, 56), 0.62),
+        ] + ([{"type": "TextAnimation", "enabled": False, "speed": 1.0, "scaleAmount": 0.04}] if own_animation else []), [
+            obj("Caption", [rect((0, -52 if size[1] > 120 else -22), (size[0] - 20, 30)),
+                            text(caption, 20, True, color=DIM)]),
+            lock_symbol("Lock", (size[0] / 2 - 28, size[1] / 2 - 29), 0.62),
             obj("Face", [fill(), image(ORANGE, enabled=False, raycastTarget=False)], [
-                obj("Number", [rect((0, 14), (140, 100)), text(str(level), 64, True)]
-                    + ([{"type": "TextAnimation", "enabled": False, "speed": 1.0, "scaleAmount": 0.07}]
-                       if k <= 10 else [])),
-                label("Caption", "LEVEL", (0, -52), (140, 30), 20, bold=True),
+                obj("Number", [rect((0, 14 if size[1] > 120 else 10), (size[0] - 20, 100 if size[1] > 120 else 40)),
+                               text(number, 64 if size[1] > 120 else 26, True)]
+                    + ([] if own_animation else
+                       [{"type": "TextAnimation", "enabled": False, "speed": 1.0, "scaleAmount": 0.07}])),
+                label("Caption", caption, (0, -52 if size[1] > 120 else -22), (size[0] - 20, 30), 20, bold=True),
             ]),
-        ]))
+        ])
+
+    tiles.append(open_tile(1, positions[0]))
+    tiles.append(open_tile(2, positions[1]))
+    for k in range(1, 11):
+        level = k + 2
+        tiles.append(locked_tile(f"Level{level}", level, positions[k + 1], (160, 170), "LEVEL", str(level), False))
+    tiles.append(locked_tile("Encore", 12, (475, -300), (300, 84), "ENCORE: FINAL MISSION", "ENCORE", True))
     write("LevelSelection", [
         camera([0, 14, -30], [12, 0, 0], (0.30, 0.38, 0.56, 1)), sun(),
         mesh("Ground", "Plane", color_mat([0.2, 0.22, 0.25, 1], 0.05), (0, 0, 0), (20, 1, 20)),
@@ -416,8 +428,8 @@ def level_selection():
             loading_screen("Each won mission opens the next one."),
         ]),
         obj(mgr, [{"type": "LevelSelectionManager", "clickSound": "click",
-                   "levelbtns": [f"Canvas/Levels/Level{k + 1}" for k in range(1, 12)],
-                   "buttonsAniamtions": [f"Canvas/Levels/Level{k + 1}/Face/Number" for k in range(1, 11)],
+                   "levelbtns": [f"Canvas/Levels/Level{k + 2}" for k in range(1, 11)] + ["Canvas/Levels/Encore"],
+                   "buttonsAniamtions": [f"Canvas/Levels/Level{k + 2}/Face/Number" for k in range(1, 11)],
                    "LoadingDailog": "Canvas/LoadingDailog",
                    "LoadingFiller": "Canvas/LoadingDailog/Bar/LoadingFiller"}, click_source()]),
     ])

@@ -88,7 +88,13 @@ protected:
     Console console;
 };
 
-TEST_F(FlowTest, FirstRunShowsNoCashFreeStarterWeaponsAndOnlyLevelOneOpen) {
+// The tile of lockable button K (1 to 11): levels 1 and 2 are always open, lockable button K
+// plays level K + 2, and the eleventh is the encore.
+std::string lockableTile(int k) {
+    return k <= 10 ? "Canvas/Levels/Level" + std::to_string(k + 2) : std::string("Canvas/Levels/Encore");
+}
+
+TEST_F(FlowTest, FirstRunShowsNoCashFreeStarterWeaponsAndOnlyTheFirstTwoLevelsOpen) {
     ok("load Character Selection");
     ok("step 1");
     EXPECT_EQ(c("get CharacterSelection.TotalCoins.text"), "0");
@@ -105,9 +111,10 @@ TEST_F(FlowTest, FirstRunShowsNoCashFreeStarterWeaponsAndOnlyLevelOneOpen) {
     for (int k = 0; k < 11; ++k) {
         std::string button = "LevelSelectionManager.levelbtns." + std::to_string(k);
         EXPECT_EQ(c("get " + button + ".enabled"), "false") << button;
-        EXPECT_EQ(c("active Canvas/Levels/Level" + std::to_string(k + 2) + "/Lock"), "true") << button;
+        EXPECT_EQ(c("active " + lockableTile(k + 1) + "/Lock"), "true") << button;
     }
-    EXPECT_EQ(c("press Canvas/Levels/Level2"), "ignored");
+    EXPECT_EQ(c("press Canvas/Levels/Level3"), "ignored");
+    EXPECT_EQ(c("press Canvas/Levels/Level2"), "ok");
 }
 
 // Level and item keys count only at exactly 1; the first-run flags at anything but 0.
@@ -134,7 +141,7 @@ TEST_F(FlowTest, StoredValuesAreReadByTheirKeysRules) {
             ok("load LevelSelection");
             ok("step 1");
             EXPECT_EQ(c("get LevelSelectionManager.levelbtns.2.enabled"), k.counts ? "true" : "false");
-            EXPECT_EQ(c("active Canvas/Levels/Level4/Lock"), k.counts ? "false" : "true");
+            EXPECT_EQ(c("active " + lockableTile(3) + "/Lock"), k.counts ? "false" : "true");
         } else if (key == "kestrelbay.riffle1") {
             ok("load Gun Selection");
             ok("step 1");
@@ -234,13 +241,21 @@ TEST_F(FlowTest, WinningALevelStoresTheKeyOfTheLevelBeforeIt) {
         }
         EXPECT_EQ(c("store get CashReward"), std::to_string(k.reward));
     }
-    // The stored key opens the button that plays the next level.
+    // The key a win stores opens the button of the level after it: winning 12 opens the encore ...
     ok("load LevelSelection");
     ok("step 1");
-    EXPECT_EQ(c("press Canvas/Levels/Level12"), "ok");
+    EXPECT_EQ(c("press Canvas/Levels/Encore"), "ok");
     EXPECT_EQ(c("get LevelSelectionManager.selectedLevelNumber"), "12");
     EXPECT_EQ(c("get LevelSelectionManager.levelbtns.10.TextAnimation.enabled"), "true")
         << "button 11 pulses on its own object";
+    // ... and winning 2 opens level 3 (level 2 itself is open from the start, as level 1's win
+    // stores no key).
+    Store::resetShared(dir.path() / "level2.db");
+    ok("load LevelSelection");
+    ok("step 1");
+    EXPECT_EQ(c("press Canvas/Levels/Level4"), "ignored");
+    EXPECT_EQ(c("press Canvas/Levels/Level3"), "ok");
+    EXPECT_EQ(c("get LevelSelectionManager.selectedLevelNumber"), "3");
 }
 
 TEST_F(FlowTest, LevelNineShowsItsThirdMarkerAtTheFifthEventAndIsWonAtTheTenth) {

@@ -8,6 +8,7 @@ namespace tobbin {
 
 struct AppOptions {
     bool headless = false;
+    bool console = false;                   // --console: a window that also takes console commands
     std::optional<std::string> script;      // --script FILE: console commands from a file
     std::optional<std::string> scene;       // --scene NAME: start here instead of build index 0
     std::optional<std::string> screenshot;  // --screenshot FILE: render, write a PNG, quit

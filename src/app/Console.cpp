@@ -1,5 +1,8 @@
 #include "app/Console.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <istream>
 #include <ostream>
@@ -439,6 +442,26 @@ void Console::run(std::istream& in, std::ostream& out) {
         if (t.empty() || t.front() == '#') continue;
         out << execute(t) << '\n';
         out.flush();
+    }
+}
+
+void Console::pumpAvailable(int fd, std::ostream& out) {
+    char buf[4096];
+    while (!quit_) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP))) return;
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) return;  // the input has ended; the game goes on
+        pending_.append(buf, static_cast<size_t>(n));
+        size_t newline;
+        while (!quit_ && (newline = pending_.find('\n')) != std::string::npos) {
+            std::string line = pending_.substr(0, newline);
+            pending_.erase(0, newline + 1);
+            std::string_view t = trim(line);
+            if (t.empty() || t.front() == '#') continue;
+            out << execute(t) << '\n';
+            out.flush();
+        }
     }
 }
 

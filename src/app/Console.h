@@ -16,11 +16,15 @@ public:
     // lines starting with '#' are skipped.
     void run(std::istream& in, std::ostream& out);
     bool quitRequested() const { return quit_; }
+    // Runs the commands that have arrived on a file descriptor without waiting for more: the
+    // window program calls it between frames, so a developer can drive a game being played.
+    void pumpAvailable(int fd, std::ostream& out);
 
     static constexpr float kFrame = 1.0f / 60.0f;
 
 private:
     bool quit_ = false;
+    std::string pending_;  // a line that has not ended yet
 };
 
 }  // namespace tobbin

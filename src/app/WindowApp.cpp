@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <map>
 
 #include "app/AppOptions.h"
+#include "app/Console.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
@@ -77,8 +79,13 @@ public:
         bool stats = statsEnv && std::strcmp(statsEnv, "1") == 0;
         double measured = 0.0, worst = 0.0;
         int counted = 0;
+        Console console;
         while (!Platform::quitRequested()) {
             pollEvents();
+            if (options.console) {
+                console.pumpAvailable(0, std::cout);
+                if (console.quitRequested()) Platform::quit();
+            }
             Uint64 now = SDL_GetPerformanceCounter();
             float dt = options.screenshot ? 1.0f / 60.0f
                                           : static_cast<float>(static_cast<double>(now - last) / frequency);

@@ -16,12 +16,13 @@ namespace tobbin {
 namespace {
 
 void usage() {
-    std::cerr
-        << "usage: tobbin [--headless] [--script FILE] [--scene NAME] [--screenshot FILE.png] [--frames N]\n"
-           "  --headless    run without a window; commands come from standard input\n"
-           "  --script      read console commands from FILE instead\n"
-           "  --scene       start in this scene instead of the first of the build\n"
-           "  --screenshot  render --frames frames in a window, write a PNG and quit\n";
+    std::cerr << "usage: tobbin [--headless] [--script FILE] [--scene NAME] [--screenshot FILE.png] "
+                 "[--frames N] [--console]\n"
+                 "  --headless    run without a window; commands come from standard input\n"
+                 "  --script      read console commands from FILE instead\n"
+                 "  --scene       start in this scene instead of the first of the build\n"
+                 "  --screenshot  render --frames frames in a window, write a PNG and quit\n"
+                 "  --console     in a window, also run console commands from standard input\n";
 }
 
 bool hasDisplay() {
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
         };
         if (arg == "--headless")
             options.headless = true;
+        else if (arg == "--console")
+            options.console = true;
         else if (arg == "--script")
             options.script = value(), options.headless = true;
         else if (arg == "--scene")

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 #include "app/Console.h"
@@ -185,6 +188,26 @@ log
                           "init:true | interstitial:4", "ok", "android", "ok", "ok", "ok", "true", "ok", "ok",
                           "false", "1", out[17], ""}));
     EXPECT_EQ(Store::shared().getInt("lv1"), 1);
+}
+
+// The window program feeds the console between frames from whatever has arrived, a line at a time.
+TEST_F(ConsoleTest, CommandsArrivingBetweenFramesRunWithoutWaitingForMore) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::ostringstream out;
+    auto send = [&](const char* text) {
+        ASSERT_EQ(write(fds[1], text, strlen(text)), (ssize_t)strlen(text));
+    };
+    send("load ConsoleNext\nsce");
+    console.pumpAvailable(fds[0], out);
+    EXPECT_EQ(out.str(), "ok\n");        // half a line waits for its end
+    console.pumpAvailable(fds[0], out);  // nothing new: returns at once
+    send("ne\n# a comment\nquit\nscene\n");
+    console.pumpAvailable(fds[0], out);
+    EXPECT_EQ(out.str(), "ok\nConsoleNext\nbye\n");
+    EXPECT_TRUE(console.quitRequested());
+    close(fds[0]);
+    close(fds[1]);
 }
 
 // The real program, as scripted play and CI use it.

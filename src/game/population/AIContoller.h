@@ -3,6 +3,7 @@
 // class-wide `manager`. Its `player` transform is the hero reference point from which the city's
 // distance rules are measured: the third-person camera, not the hero's body.
 
+#include <string>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -16,6 +17,13 @@ public:
     static inline Instance<AIContoller> manager;
 
     void awake() override;
+
+    // Called by name once a second: the debug reload key and the frame-rate sample.
+    void repeating();
+    // The debug overlay's three lines, top to bottom.
+    std::string vehiclesLabel() const;
+    std::string humansLabel() const;
+    std::string fpsLabel() const;
 
     bool showStatus = true;
     int maxVehicles = 8;

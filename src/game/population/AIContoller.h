@@ -1,0 +1,44 @@
+#pragma once
+// The city's population registry: the one component every city component reaches through its
+// class-wide `manager`. Its `player` transform is the hero reference point from which the city's
+// distance rules are measured: the third-person camera, not the hero's body.
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Registration.h"
+#include "platform/shooter/FollowCamera.h"
+
+namespace tobbin {
+
+class AIContoller : public Component {
+public:
+    static inline Instance<AIContoller> manager;
+
+    void awake() override;
+
+    // Called by name once a second: the debug reload key and the frame-rate sample.
+    void repeating();
+    // The debug overlay's three lines, top to bottom.
+    std::string vehiclesLabel() const;
+    std::string humansLabel() const;
+    std::string fpsLabel() const;
+
+    bool showStatus = true;
+    int maxVehicles = 8;
+    int maxHumans = 8;
+    Ref<GameObject> vehicleCamera;
+    Ref<FollowCamera> playerCamera;
+    std::vector<TemplateRef> vehicleTemplates;
+    std::vector<TemplateRef> humanTemplates;
+    int currentVehicles = 0;
+    int currentHumans = 0;
+    Ref<Transform> player;
+    int frameCount = 0;
+    float dt = 0.0f;
+    float fps = 0.0f;
+    float updateRate = 10.0f;
+};
+
+}  // namespace tobbin

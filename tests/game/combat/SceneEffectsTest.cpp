@@ -4,6 +4,7 @@
 
 #include "game/combat/ObjectRotation.h"
 #include "game/combat/UvScroll.h"
+#include "platform/core/Assets.h"
 #include "platform/core/Time.h"
 #include "platform/render/MeshRenderer.h"
 #include "support/RuntimeFixture.h"
@@ -75,6 +76,24 @@ TEST_F(SceneEffectsTest, RotationTurnsAboutTheObjectsOwnUpAtSeventyTwoDegreesPer
     EXPECT_NEAR(glm::length(now * vec3(0, 1, 0) - upBefore), 0.0f, 1e-4f);
     float degrees = glm::degrees(glm::angle(glm::inverse(start) * now));
     EXPECT_NEAR(degrees, 72.0f, 0.05f);
+}
+
+TEST_F(SceneEffectsTest, TheShopsModelsTurnOnAnObjectRotation) {
+    Assets::setRoot(std::filesystem::path(TOBBIN_SOURCE_ASSETS));
+    for (const char* shop : {"Character Selection", "Gun Selection"}) {
+        ASSERT_TRUE(Runtime::get().loadScene(shop)) << shop;
+        frames(1);
+        GameObject* table = Runtime::get().scene().findByPath("Turntable");
+        ASSERT_NE(table, nullptr) << shop;
+        auto* spin = table->getComponent<ObjectRotation>();
+        ASSERT_NE(spin, nullptr) << shop;
+        EXPECT_EQ(spin->Object.tryGet(), table) << shop;
+        quat before = table->transform().localRotation();
+        frames(30);
+        EXPECT_NEAR(glm::degrees(glm::angle(glm::inverse(before) * table->transform().localRotation())),
+                    36.0f, 0.05f)
+            << shop;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "game/hero/AbilitiesHandler.h"
 
+#include "game/hero/SwingState.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Log.h"
 #include "platform/core/Registration.h"
@@ -50,7 +51,7 @@ void AbilitiesHandler::start() {
 
 bool AbilitiesHandler::swinging() const {
     Animator* a = anim.tryGet();
-    return a && a->currentStateName() == kSwingState;
+    return a && inSwingState(*a);
 }
 
 void AbilitiesHandler::update() {

@@ -5,6 +5,7 @@
 // lands ("swingLand", collider and physics back). While he flies the rope runs from his hand to
 // an anchor high above and ahead of him.
 
+#include "game/hero/SwingState.h"
 #include "platform/core/Component.h"
 
 namespace tobbin {
@@ -15,7 +16,6 @@ class Rigidbody;
 
 class AbilitiesHandler : public Component {
 public:
-    static constexpr const char* kSwingState = "Swinging";
     static constexpr const char* kLandTrigger = "swingLand";
     static constexpr vec3 kSwingVelocity{0.0f, 8.0f, 16.0f};  // hero's local frame, per second
     // Where the rope is anchored when no building ahead gives it a point: up and ahead of the hero.

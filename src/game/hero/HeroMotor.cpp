@@ -1,6 +1,6 @@
 #include "game/hero/HeroMotor.h"
 
-#include "platform/anim/Animator.h"
+#include "game/hero/SwingState.h"
 #include "platform/core/Registration.h"
 
 namespace tobbin {
@@ -11,7 +11,7 @@ TOBBIN_REGISTER(HeroMotor) {
 
 bool HeroMotor::swinging() const {
     Animator* a = animator();
-    return a && a->currentStateName() == kSwingState;
+    return a && inSwingState(*a);
 }
 
 void HeroMotor::updateAnimation() {

@@ -1,16 +1,14 @@
 #pragma once
 // The hero's character motor. While his animation is in "Swinging" (the rope swing carries him)
 // it writes no animation parameters and does not turn his body: the turning step still uses up
-// the pending turn, so nothing asked for during the swing is turned after it.
+// the pending turn, so nothing asked for during the swing is turned after it. The fade out of the
+// swing into the landing already counts as the ground.
 
 #include "platform/shooter/BodyMotor.h"
 
 namespace tobbin {
 
 class HeroMotor : public BodyMotor {
-public:
-    static constexpr const char* kSwingState = "Swinging";
-
 protected:
     void updateAnimation() override;
     void rotateBody(float degrees) override;

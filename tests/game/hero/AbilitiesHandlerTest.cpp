@@ -92,7 +92,13 @@ TEST_F(SwingTest, ASwingFliesInTheHerosFrameWithTheRopeAndLands) {
     EXPECT_NEAR(glm::length(at() - (start + swingMove(total))), 0.0f, 1e-3f);
     EXPECT_TRUE(collider->enabled());
     EXPECT_FLOAT_EQ(swing->swingTime, 0.0f);
-    frames(20);
+    // The controller fades out of "Swinging" after the landing trigger; the flight ends at once.
+    vec3 landed = at();
+    frames(3);
+    EXPECT_FLOAT_EQ(swing->swingTime, 0.0f);
+    EXPECT_LE(at().y, landed.y);
+    EXPECT_LE(at().x, landed.x + 0.05f);
+    frames(17);
     EXPECT_EQ(anim().currentStateName(), "SwingLand") << "the landing trigger took the controller on";
     EXPECT_FALSE(line().enabled()) << "the rope goes with the swing";
 }

@@ -349,7 +349,7 @@ def shop(scene, controller, title, models, tip):
         m["active"] = False
     write(scene, [
         camera([0, 2.2, -7.5], [6, 0, 0], fov=50), sun(),
-        obj("Turntable", [{"type": "Turntable", "degreesPerSecond": 28}], [
+        obj("Turntable", [{"type": "ObjectRotation", "Object": "Turntable"}], [
             mesh("Pedestal", "Cylinder", color_mat([0.2, 0.22, 0.28, 1], 0.5), (0, -0.05, 0), (2.6, 0.1, 2.6)),
         ] + models, position=[-1.75, -0.2, 0]),
         canvas,

@@ -86,6 +86,7 @@ TOBBIN_REGISTER(Health) {
     t.field("maxHealth", &Health::maxHealth);
     t.field("dead", &Health::dead);
     t.field("deathCount", &Health::deathCount);
+    t.field("isPlayer", &Health::isPlayer);
     t.op("OnHit", &Health::OnHit);
     t.op("applyDamage", &Health::applyDamage);
     t.op("die", &Health::die);

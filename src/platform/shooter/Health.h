@@ -47,7 +47,8 @@ public:
     float health = 100.0f;
     float maxHealth = 100.0f;
     bool dead = false;
-    int deathCount = 0;  // death events raised so far (the console reads it)
+    int deathCount = 0;     // death events raised so far (the console reads it)
+    bool isPlayer = false;  // this health belongs to the hero
 
 protected:
     // The game's place for what a death means to the level. Runs on every death notification.

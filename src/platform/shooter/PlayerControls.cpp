@@ -113,6 +113,8 @@ TOBBIN_REGISTER(PlayerControls) {
     t.field("camera", &PlayerControls::camera);
     t.field("currentSlot", &PlayerControls::currentSlot);
     t.field("aimReach", &PlayerControls::aimReach);
+    t.field("isMelee", &PlayerControls::isMelee);
+    t.field("_grendateCheck", &PlayerControls::_grendateCheck);
     t.op("selectSlot", &PlayerControls::selectSlot);
 }
 

@@ -5,7 +5,8 @@
 // weapon of the hero's Loadout.
 //
 // Places left for the game: `grenadeToggle()` is what the "Grenade" button does; the game's
-// on-screen weapon buttons call `selectSlot`.
+// on-screen weapon buttons call `selectSlot`. `isMelee` and `_grendateCheck` are the game's record
+// of its melee and grenade toggles.
 
 #include "platform/core/Component.h"
 
@@ -26,7 +27,9 @@ public:
 
     Ref<FollowCamera> camera;  // unset: the scene's follow camera
     int currentSlot = 0;
-    float aimReach = 200.0f;  // how far the middle of the screen is looked for a point to aim at
+    float aimReach = 200.0f;      // how far the middle of the screen is looked for a point to aim at
+    bool isMelee = false;         // the melee slot was chosen with the melee toggle
+    bool _grendateCheck = false;  // a grenade was taken out with the grenade toggle
 
 protected:
     virtual void grenadeToggle();

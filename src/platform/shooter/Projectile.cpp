@@ -115,6 +115,7 @@ TOBBIN_REGISTER(Projectile) {
     t.field("shakeIntensity", &Projectile::shakeIntensity);
     t.field("shakeDuration", &Projectile::shakeDuration);
     t.field("explosionEffect", &Projectile::explosionEffect);
+    t.field("isGrenade", &Projectile::isGrenade);
     t.op("arrive", &Projectile::arrive);
     t.op("explode", &Projectile::explode);
 }

@@ -5,8 +5,9 @@
 // the hit as "OnHit" and the projectile goes. With an explosion radius it bursts instead, hurting
 // every character in reach with damage falling off to nothing at the edge.
 //
-// Place left for the game: `onReachedDistance()` decides what reaching the distance does (a rocket
-// flies on past it).
+// Place left for the game: `onReachedDistance()` decides what reaching the distance does. With
+// `isGrenade` nothing happens there: the projectile flies on (a rocket) until its collision or its
+// lifetime ends it.
 
 #include "platform/core/Registration.h"
 #include "platform/shooter/HitRecord.h"
@@ -40,9 +41,13 @@ public:
     float shakeIntensity = 60.0f;
     float shakeDuration = 0.4f;
     TemplateRef explosionEffect;
+    // Keeps flying past its computed distance (a rocket): its collision or its lifetime ends it.
+    bool isGrenade = false;
 
 protected:
-    virtual void onReachedDistance() { arrive(); }
+    virtual void onReachedDistance() {
+        if (!isGrenade) arrive();
+    }
 
 private:
     vec3 velocity_{0.0f};

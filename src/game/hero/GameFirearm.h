@@ -1,0 +1,18 @@
+#pragma once
+// A gun whose visible projectiles also break destructible vehicles (Blast) and targets (Blast2):
+// a shot that launches a projectile and strikes one deals it 10 at the moment of firing, whatever
+// the gun's own damage.
+
+#include "platform/shooter/Firearm.h"
+
+namespace tobbin {
+
+class GameFirearm : public Firearm {
+public:
+    static constexpr float kDestructibleDamage = 10.0f;
+
+protected:
+    void onProjectileShot(Projectile& projectile, Collider& struck, const Shot& shot) override;
+};
+
+}  // namespace tobbin

@@ -1,0 +1,25 @@
+#include "game/hero/GameHealth.h"
+
+#include "game/flow/GameManager.h"
+#include "platform/core/Log.h"
+#include "platform/core/Registration.h"
+
+namespace tobbin {
+
+TOBBIN_REGISTER(GameHealth) {
+    t.base<Health>();
+}
+
+void GameHealth::onDeathNotification() {
+    GameManager* gm = GameManager::instance.get();
+    if (!gm || !gm->isAttached()) {
+        Log::error(describe() + ": died with no level controller to report to");
+        return;
+    }
+    if (isPlayer)
+        gm->levelFailed();
+    else
+        gm->killingGangstarCount();
+}
+
+}  // namespace tobbin

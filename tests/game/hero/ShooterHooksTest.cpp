@@ -211,12 +211,15 @@ TEST_F(ShooterHooksTest, ARocketFliesPastItsDistanceAPlainRoundArrives) {
         p.target = Ref<GameObject>(&target);
         p.hit.damage = 25.0f;
         o.setActive(true);
+        Ref<Projectile> flying = &p;
         frames(30);  // 15 units of flight
-        EXPECT_EQ(p.hasArrived(), !rocket) << (rocket ? "rocket" : "round");
+        // A round that arrives delivers its hit and is gone; a rocket flies on.
+        EXPECT_EQ(static_cast<bool>(flying), rocket) << (rocket ? "rocket" : "round");
         EXPECT_EQ(target.getComponent<GameHealth>()->health < 100.0f, !rocket)
             << (rocket ? "rocket" : "round");
         if (rocket) {
-            EXPECT_GT(p.path, 10.0f);
+            EXPECT_FALSE(flying->hasArrived());
+            EXPECT_GT(flying->path, 10.0f);
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "platform/core/Registration.h"
 #include "platform/render/Renderer.h"
 #include "platform/services/Analytics.h"
+#include "platform/shooter/Health.h"
 
 namespace tobbin {
 
@@ -181,13 +182,10 @@ void GameManager::placeHero(int level) {
 // the level fills whatever component answers to "Health" on the hero, if any.
 void GameManager::fillHeroHealth() {
     GameObject* hero = tobbin.tryGet();
-    const TypeInfo* healthType = TypeInfo::find("Health");
-    if (!hero || !healthType) return;
-    Component* health = hero->getComponent(*healthType);
+    Health* health = hero ? hero->getComponent<Health>() : nullptr;
     if (!health) return;
-    for (const char* name : {"health", "maxHealth"}) {
-        if (const FieldInfo* f = healthType->field(name)) f->set(health, Value(kHeroHealth));
-    }
+    health->health = kHeroHealth;
+    health->maxHealth = kHeroHealth;
 }
 
 void GameManager::switchOnMarker(size_t index) {

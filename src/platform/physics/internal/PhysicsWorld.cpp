@@ -90,6 +90,17 @@ bool objectMayMatch(const ObjectTag* tag, int, QueryTriggers triggers, const Rig
     return true;
 }
 
+// The collider a query result names: the object's own, or a compound body's child.
+Collider* hitCollider(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* shapeInfo) {
+    const ObjectTag* tag = tagOf(object);
+    int child = shapeInfo ? shapeInfo->m_triangleIndex : -1;
+    return tag ? colliderOf(*tag, child) : nullptr;
+}
+
+btVector3 worldNormal(const btCollisionObject* object, const btVector3& normal, bool normalInWorldSpace) {
+    return normalInWorldSpace ? normal : object->getWorldTransform().getBasis() * normal;
+}
+
 struct NearestRay : btCollisionWorld::RayResultCallback {
     int layerMask;
     QueryTriggers triggers;
@@ -103,18 +114,14 @@ struct NearestRay : btCollisionWorld::RayResultCallback {
                               triggers, ignore);
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        const ObjectTag* tag = tagOf(r.m_collisionObject);
-        int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        Collider* c = tag ? colliderOf(*tag, child) : nullptr;
+        Collider* c = hitCollider(r.m_collisionObject, r.m_localShapeInfo);
         // A ray that starts inside a shape does not hit it.
         if (!queryAccepts(c, layerMask, triggers, ignore) || r.m_hitFraction <= 0)
             return m_closestHitFraction;
         m_closestHitFraction = r.m_hitFraction;
         m_collisionObject = r.m_collisionObject;
         collider = c;
-        normal = normalInWorldSpace
-                     ? r.m_hitNormalLocal
-                     : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        normal = worldNormal(r.m_collisionObject, r.m_hitNormalLocal, normalInWorldSpace);
         return r.m_hitFraction;
     }
 };
@@ -131,18 +138,14 @@ struct NearestSweep : btCollisionWorld::ConvexResultCallback {
                               triggers, nullptr);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-        const ObjectTag* tag = tagOf(r.m_hitCollisionObject);
-        int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        Collider* c = tag ? colliderOf(*tag, child) : nullptr;
+        Collider* c = hitCollider(r.m_hitCollisionObject, r.m_localShapeInfo);
         // Shapes the sphere already touches where it starts are not in its way.
         if (!queryAccepts(c, layerMask, triggers, nullptr) || r.m_hitFraction <= 0)
             return m_closestHitFraction;
         m_closestHitFraction = r.m_hitFraction;
         collider = c;
         point = r.m_hitPointLocal;  // Bullet reports the world point here
-        normal = normalInWorldSpace
-                     ? r.m_hitNormalLocal
-                     : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        normal = worldNormal(r.m_hitCollisionObject, r.m_hitNormalLocal, normalInWorldSpace);
         return r.m_hitFraction;
     }
 };

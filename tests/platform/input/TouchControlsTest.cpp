@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/UiSceneFixture.h"
+
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -38,22 +40,11 @@ Edges frameReading(const char* button) {
 // The touch-control scene at 1280x720 (canvas scale 1): the joystick's centre is at (150, 150)
 // with a radius of 100; Fire is centred at (1180, 100), Jump at (1020, 100); the drag area is
 // the right half of the screen.
-class TouchControlsTest : public ::testing::Test {
+class TouchControlsTest : public testing::UiSceneTest {
 protected:
     void SetUp() override {
-        Runtime::get().reset();
-        Input::reset();
-        EventSystem::reset();
-        Log::clear();
-        Assets::setRoot(std::string(TOBBIN_TEST_DATA) + "/render");
-        Platform::setScreenSize(1280, 720);
-        ASSERT_TRUE(Runtime::get().loadScene("TouchControls"));
+        ASSERT_NO_FATAL_FAILURE(loadUiScene("TouchControls"));
         step();
-    }
-    void TearDown() override {
-        Runtime::get().reset();
-        Input::reset();
-        Assets::setRoot(std::nullopt);
     }
     static void step() { Runtime::get().frame(kFrame); }
     static vec3 knob() {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/UiSceneFixture.h"
+
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -34,25 +36,14 @@ TOBBIN_REGISTER(ClickProbe) {
 
 namespace {
 
-class ButtonHitTest : public ::testing::Test {
+class ButtonHitTest : public testing::UiSceneTest {
 protected:
     void SetUp() override {
-        Runtime::get().reset();
-        Input::reset();
-        EventSystem::reset();
-        Log::clear();
-        Assets::setRoot(std::string(TOBBIN_TEST_DATA) + "/render");
-        Platform::setScreenSize(1280, 720);
-        ASSERT_TRUE(Runtime::get().loadScene("ButtonHits"));
+        ASSERT_NO_FATAL_FAILURE(loadUiScene("ButtonHits"));
         Runtime::get().frame(1.0f / 60.0f);
         probe = Runtime::get().scene().findObjectOfType<ClickProbe>();
         ASSERT_NE(probe, nullptr);
     }
-    void TearDown() override {
-        Runtime::get().reset();
-        Assets::setRoot(std::nullopt);
-    }
-
     // A finger goes down at one point and comes up at another before the next frame.
     void tap(vec2 down, vec2 up) {
         Input::pointerDown(1, down);

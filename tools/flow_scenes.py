@@ -476,14 +476,17 @@ def level_group(n):
                            "mainObjectives": [f"Levels/lv{n}/Marker{m}" for m in range(4)]}], markers, active=False)
 
 
-def weapon_panel(gm):
-    names = ["RIFLE 1", "RIFLE 2", "GATLING", "BAZOOKA", "BAT", "PISTOL"]
+def weapon_panel():
+    """The weapon choice: the level controller opens the four bought weapons' buttons; the bat and
+    the pistol are always at hand (outside the two missions that allow one weapon only)."""
+    guns = [("RIFLE 1", "RiffleSwitcher"), ("RIFLE 2", "Riffle1Switcher"), ("GATLING", "MinigunSwitcher"),
+            ("BAZOOKA", "BazookaSwitcher"), ("BAT", "batSwitcher"), ("PISTOL", "pistolSwitcher")]
     items = []
-    for i, nm in enumerate(names):
+    for i, (nm, switcher) in enumerate(guns):
         items.append(button(f"Gun{i}", nm, (-375 + 150 * i, 0), (136, 100),
-                            [call(gm, "GenericClickSoundMethod", "UIManager"), call(gm, "HideSelecWeapon", "UIManager")],
+                            [call("Tobbin", switcher, "HeroControls"), *tutorial_call(TUTORIAL, "gunSelection")],
                             SLATE_LIGHT if i < 4 else BLUE, font=20, interactable=i >= 4))
-    return obj("WeaponsPanel", [rect((-60, 110), (940, 130), (0.5, 0)), image(SLATE)], [
+    return obj("WeaponsPanel", [rect((0, -120), (940, 130), (0.5, 1)), image(SLATE)], [
         obj("Buttons", [fill()], items),
     ], active=False)
 
@@ -499,26 +502,122 @@ def result_panel(name, title, color, lines, buttons_, active=False):
     ], active)
 
 
+# The first-level tutorial's object; None while the scene has none.
+TUTORIAL = None
+
+# The hero's inventory in slot order: slot n is the n-th weapon (tools/hero_weapons.py makes them).
+HERO_WEAPONS = ["TobbinPistol", "TobbinRifle", "TobbinRifle2", "TobbinBazooka", "TobbinBat", "TobbinFists",
+                "TobbinGatling"]
+ROPE_COLOR = [0.92, 0.86, 0.70, 1]
+
+
+def hero_object(look):
+    """The hero on foot: a shooter-framework character with the game's health, motor, player input
+    and guns, the rope line that the swing and the pull draw, and the dressed look."""
+    hero = obj("Tobbin", [
+        {"type": "Rigidbody", "mass": 70},
+        {"type": "CapsuleCollider", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
+        {"type": "AudioSource", "playOnAwake": False},
+        {"type": "GameHealth", "isPlayer": True, "health": 2000, "maxHealth": 2000},
+        {"type": "Combatant", "side": 0},
+        {"type": "Loadout", "weaponKinds": HERO_WEAPONS},
+        {"type": "Animator", "controller": "hero"},
+        {"type": "HeroMotor", "grenade": "HeroGrenade", "grenades": 5},
+        {"type": "HeroControls", "camera": "Main Camera"},
+        {"type": "AlertEmitter", "range": 30},
+        {"type": "CharacterSounds"},
+        {"type": "CharacterEffects", "hitBurst": "Tobbin/HitBurst"},
+        {"type": "DeathReset", "respawn": False},
+        {"type": "PlatformRider"},
+        {"type": "ThirdPersonRig"},
+        {"type": "LineRenderer", "enabled": False, "startWidth": 0.1, "endWidth": 0.25, "useWorldSpace": True,
+         "startColor": ROPE_COLOR, "endColor": ROPE_COLOR},
+    ], [
+        look,
+        obj("HitBurst", [{"type": "ParticleSystem", "playOnAwake": False, "looping": False, "emissionRate": 0,
+                          "startSize": 0.15, "startSpeed": 2, "startLifetime": 0.4,
+                          "startColor": [0.8, 0.1, 0.1, 1]}], position=(0, 1.2, 0)),
+    ], position=START[0], tag="Player")
+    hero["layer"] = 10
+    return hero
+
+
+def follow_camera():
+    return obj("Main Camera", [
+        {"type": "Camera", "fieldOfView": 60, "farClipPlane": 1500, "clearFlags": "SolidColor",
+         "backgroundColor": [0.55, 0.68, 0.85, 1]},
+        {"type": "AudioListener"},
+        {"type": "FollowCamera", "target": "Tobbin", "distance": 4.2, "height": 1.7, "shoulder": 0.6},
+    ], position=(START[0][0], START[0][1] + 3, START[0][2] - 6), tag="MainCamera")
+
+
+def round_button(name, label_text, pos, diameter, color, calls=None, hold=None, font=20, anchor=(1, 0)):
+    """A round on-screen control: with `hold` it keeps a named input button down while touched,
+    with `calls` it runs operations when tapped."""
+    comps = [rect(pos, (diameter, diameter), anchor), image(color, "Circle")]
+    if hold:
+        comps.append({"type": "TouchButton", "button": hold, "pressedColor": [0.65, 0.70, 0.78, 1]})
+    if calls is not None:
+        comps.append({"type": "Button", "onClick": calls})
+    return obj(name, comps, [
+        obj("Ring", [fill(), image([1, 1, 1, 0.35], "Ring", raycastTarget=False)]),
+        obj("Label", [fill(), text(label_text, font, True)]),
+    ])
+
+
+def tutorial_call(tut, op):
+    """A control's call that moves the first-level tutorial on; none in a scene without it."""
+    return [call(tut, op, "LevelOneTutorialHandlerScript")] if tut else []
+
+
+def on_foot_controls(tut):
+    """The touch controls of the hero on foot: stick and camera drag, fire, jump, swing, pull,
+    fists, grenade, crouch and run. Each tutorial control also tells the tutorial it was used."""
+    hero = "Tobbin"
+    dark = [0.10, 0.12, 0.16, 0.55]
+    return obj("Controls", [fill()], [
+        # Behind every button: dragging anywhere on the right of the screen turns the camera.
+        obj("CameraDrag", [rect((0, 0), (0, 0), (0.38, 0), (1, 1)), image([0, 0, 0, 0], None),
+                           {"type": "TouchDragArea", "sensitivity": 0.12}]),
+        obj("Joystick", [rect((180, 180), (250, 250), (0, 0)), image(dark, "Circle"),
+                         {"type": "TouchJoystick", "knob": "Canvas/HUD/Controls/Joystick/Knob",
+                          "onTouch": tutorial_call(tut, "joyStickTocuh")}], [
+            obj("Ring", [fill(), image([1, 1, 1, 0.30], "Ring", raycastTarget=False)]),
+            obj("Knob", [rect((0, 0), (110, 110)), image([1, 1, 1, 0.75], "Knob", raycastTarget=False)]),
+        ]),
+        round_button("Run", "RUN", (400, 80), 96, dark, hold="Run", anchor=(0, 0)),
+        round_button("Crouch", "CROUCH", (400, 200), 96, dark, hold="Crouch", font=16, anchor=(0, 0)),
+        round_button("Fire", "FIRE", (-140, 140), 170, [0.86, 0.26, 0.24, 0.85], hold="Fire", font=30),
+        round_button("Jump", "JUMP", (-330, 75), 110, dark, hold="Jump"),
+        round_button("Swing", "SWING", (-335, 205), 110, [0.20, 0.50, 0.90, 0.85],
+                     [call("Abilities", "playerSwingFunction", "AbilitiesHandler"),
+                      *tutorial_call(tut, "swing")]),
+        round_button("Pull", "PULL", (-280, 330), 100, [0.98, 0.58, 0.16, 0.85],
+                     [call(hero, "Play", "Animator", "Pull"), *tutorial_call(tut, "pull")]),
+        round_button("Melee", "FISTS", (-60, 385), 86, dark, [call(hero, "meleeSwitcher", "HeroControls")], font=17),
+        round_button("Grenade", "GRENADE", (-160, 385), 86, dark, [call(hero, "GrendateToggle", "HeroControls")],
+                     font=14),
+    ])
+
+
 def game(use_rig):
     gm = "GameManager"
     ui = "Canvas"
-    hero_children = [camera([0, 3.2, -7.5], [12, 0, 0], (0.55, 0.68, 0.85, 1))]
     if use_rig:
-        hero = obj("Tobbin", children=hero_children + [obj("HeroLook", template="HeroLook")],
-                   position=START[0], tag="Player")
+        look = obj("HeroLook", [{"type": "Animator", "enabled": False}], template="HeroLook")
         body_path = "Tobbin/HeroLook/hips/spine/torsoMesh"
         gadgets = [f"Tobbin/HeroLook/hips/spine/head/headPoint/Gadget{i}" for i in range(5)]
     else:
-        body = mesh("Body", "Capsule", color_mat([0.85, 0.2, 0.2, 1]), (0, 1, 0), (0.8, 1, 0.8), children=[
+        look = mesh("Body", "Capsule", color_mat([0.85, 0.2, 0.2, 1]), (0, 1, 0), (0.8, 1, 0.8), children=[
             mesh("Head", "Sphere", color_mat([0.95, 0.8, 0.68, 1]), (0, 1.25, 0), (0.7, 0.5, 0.7), children=[
                 mesh(f"Gadget{i}", "Cylinder", color_mat([[0.1, 0.1, 0.12, 1], [0.9, 0.9, 0.2, 1], [0.2, 0.2, 0.9, 1],
                                                           [0.9, 0.3, 0.1, 1], [0.6, 0.3, 0.8, 1]][i]),
                      (0, 0.8 + 0.1 * i, 0), (0.9, 0.2, 0.9), active=False) for i in range(5)
             ]),
         ])
-        hero = obj("Tobbin", children=hero_children + [body], position=START[0], tag="Player")
         body_path = "Tobbin/Body"
         gadgets = [f"Tobbin/Body/Head/Gadget{i}" for i in range(5)]
+    hero = hero_object(look)
     banners = []
     for i, t in enumerate(BANNERS):
         banners.append(obj(f"Banner{i}", [rect((0, -150 - 0 * i), (560, 70), (0.5, 1)), image([0.03, 0.04, 0.07, 0.85]),
@@ -530,15 +629,23 @@ def game(use_rig):
                          active=False) for n in range(1, 13)]
     canvas = obj(ui, [{"type": "Canvas"}], [
         obj("HUD", [fill()], [
+            on_foot_controls(TUTORIAL),
             button("Pause", "II", (24, -24), (84, 84), [call(gm, "OnPause", "UIManager")], SLATE,
                    anchor=(0, 1), pivot=(0, 1), font=34),
-            button("Weapons", "WEAPON", (-24, 200), (170, 80), [call(gm, "selectWeapon", "UIManager")], ORANGE,
-                   anchor=(1, 0), pivot=(1, 0), font=24),
+            obj("HeroHealth", [rect((130, -40), (300, 22), (0, 1), None, (0, 0.5)), image([0, 0, 0, 0.5])], [
+                obj("Fill", [rect((0, 0), (-6, -6), (0, 0), (1, 1)),
+                             image([0.30, 0.85, 0.40, 1], "White", imageType="Filled", fillMethod="Horizontal",
+                                   fillAmount=1.0, raycastTarget=False),
+                             {"type": "HealthBar", "target": "Tobbin"}]),
+            ]),
+            button("Weapons", "WEAPON", (-125, 280), (150, 60), [call(gm, "selectWeapon", "UIManager"),
+                                                                *tutorial_call(TUTORIAL, "weapongSwitcher")],
+                   ORANGE, anchor=(1, 0), font=22),
             obj("PullCrossHair", [rect((0, 40), (54, 54)), image([1, 1, 1, 0.85], "Ring", raycastTarget=False)], [
                 obj("Dot", [rect((0, 0), (8, 8)), image([1, 0.5, 0.2, 1], "Circle", raycastTarget=False)]),
             ]),
         ]),
-        weapon_panel(gm),
+        weapon_panel(),
         obj("PickUpTextPanel", [fill()], banners),
         obj("LandingPanel", [fill()], [
             obj("Shade", [fill(), image([0, 0, 0, 0.45], None)]),
@@ -577,7 +684,7 @@ def game(use_rig):
         loading_screen("Pull a passing car to a stop with your rope to take it."),
     ])
     manager = obj(gm, [
-        {"type": "GameManager", "CamersScript": "Tobbin/Main Camera", "tobbin": "Tobbin",
+        {"type": "GameManager", "CamersScript": "Main Camera", "tobbin": "Tobbin",
          **{f"lv{n}": f"Levels/lv{n}" for n in range(1, 13)},
          "bodyMatList": ([f"Body{i}" for i in range(5)] if use_rig else
                          [color_mat(c) for c in [[0.85, 0.2, 0.2, 1], [0.2, 0.45, 0.9, 1], [0.2, 0.7, 0.35, 1],
@@ -601,8 +708,11 @@ def game(use_rig):
         sun(),
         mesh("TestGround", "Plane", {"color": [0.5, 0.55, 0.5, 1], "mainTexture": "Checker",
                                      "mainTextureScale": [80, 80], "smoothness": 0.05},
-             (-960, 47.0, 15), (60, 1, 60)),
+             (-960, 47.0, 15), (60, 1, 60), extra=[{"type": "BoxCollider", "center": [0, -0.5, 0],
+                                                     "size": [10, 1, 10]}]),
         hero,
+        follow_camera(),
+        obj("Abilities", [{"type": "AbilitiesHandler", "Player": "Tobbin", "defaultSwingTime": 1.2}]),
         obj("Levels", children=[level_group(n) for n in range(1, 13)]),
         obj("Sounds", children=[
             obj("GamePlay_Bg", [{"type": "AudioSource", "clip": "background_loop", "loop": True, "volume": 0.5}],

@@ -423,6 +423,12 @@ std::string Console::execute(std::string_view line) {
             return "ok";
         }
         if (cmd == "timescale") return formatFloat(Time::timeScale());
+        if (cmd == "screenshot") {
+            if (args.empty()) throw CommandError("screenshot FILE.png");
+            if (!screenshot) throw CommandError("a screenshot needs a window (--console)");
+            std::string failure = screenshot(std::string(args));
+            return failure.empty() ? "ok" : "error: " + failure;
+        }
         if (cmd == "quit") {
             quit_ = true;
             return "bye";

@@ -2,6 +2,7 @@
 // The headless console: one command per line in, exactly one line out. Scripted play, tests of
 // the whole game and people at a terminal all drive the game through it.
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ public:
     void pumpAvailable(int fd, std::ostream& out);
 
     static constexpr float kFrame = 1.0f / 60.0f;
+
+    // `screenshot FILE`: set by the window program, which renders a frame and writes it to FILE;
+    // returns an error text, empty when the picture was written. Unset without a window.
+    std::function<std::string(const std::string& file)> screenshot;
 
 private:
     bool quit_ = false;

@@ -80,6 +80,12 @@ public:
         double measured = 0.0, worst = 0.0;
         int counted = 0;
         Console console;
+        console.screenshot = [](const std::string& file) -> std::string {
+            // The picture is of a frame of its own: the last one drawn may already be swapped out.
+            Runtime::get().frame(Console::kFrame);
+            if (!writePng(file, Graphics::readPixels())) return "the screenshot cannot be written to " + file;
+            return {};
+        };
         while (!Platform::quitRequested()) {
             pollEvents();
             if (options.console) {

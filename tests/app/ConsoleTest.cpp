@@ -147,17 +147,19 @@ step -1
 bogus
 active No/Such/Object
 press Menu
+screenshot /tmp/never.png
 scene
 )");
-    ASSERT_EQ(out.size(), 14u);
+    ASSERT_EQ(out.size(), 15u);
     EXPECT_EQ(out[0], "ok");
     for (size_t i = 1; i <= 7; ++i)
         EXPECT_TRUE(out[i].starts_with("error: ")) << i << ": " << out[i];
     EXPECT_NE(out[6].find("unset reference to GameObject"), std::string::npos) << out[6];
     EXPECT_EQ(out[8], "ConsoleStart");  // the failed load left the running scene alone
-    for (size_t i = 9; i <= 12; ++i)
+    for (size_t i = 9; i <= 13; ++i)
         EXPECT_TRUE(out[i].starts_with("error: ")) << i << ": " << out[i];
-    EXPECT_EQ(out[13], "ConsoleStart");
+    EXPECT_NE(out[13].find("needs a window"), std::string::npos) << out[13];
+    EXPECT_EQ(out[14], "ConsoleStart");
 }
 
 TEST_F(ConsoleTest, StoreServicesInputAndLog) {

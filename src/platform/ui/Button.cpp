@@ -96,6 +96,30 @@ void FieldCodec<ButtonCall>::load(ButtonCall& c, const Json& j, LoadContext& ctx
     });
 }
 
+void runCalls(std::vector<ButtonCall> calls, const Component& from, const char* event) {
+    for (auto& call : calls) {
+        if (call.op.empty()) continue;
+        GameObject* o = call.target.tryGet();
+        if (!o) {
+            Log::error(str(from.describe(), ": the object of its '", call.op, "' call is gone"));
+            continue;
+        }
+        if (call.component == "GameObject") {
+            o->setActive(argValue(ArgKind::Bool, call.arg).toBool());
+            continue;
+        }
+        const TypeInfo* type = call.component.empty() ? nullptr : TypeInfo::find(call.component);
+        for (auto& c : o->components()) {
+            if (type && !c->typeInfo().isA(*type)) continue;
+            const OpInfo* op = c->typeInfo().op(call.op);
+            if (!op) continue;
+            Component* target = c.get();
+            Runtime::callSafely(*target, event, [&] { op->call(target, argValue(op->arg, call.arg)); });
+            break;
+        }
+    }
+}
+
 Graphic* Button::target() const {
     if (Graphic* g = targetGraphic.tryGet()) return g;
     return getComponent<Graphic>();
@@ -125,28 +149,7 @@ void Button::onPointerUp(const PointerEventData&) {
 bool Button::click() {
     if (!isPressable()) return false;
     ++clickCount;
-    auto calls = onClick;
-    for (auto& call : calls) {
-        if (call.op.empty()) continue;
-        GameObject* o = call.target.tryGet();
-        if (!o) {
-            Log::error(str(describe(), ": the object of its '", call.op, "' call is gone"));
-            continue;
-        }
-        if (call.component == "GameObject") {
-            o->setActive(argValue(ArgKind::Bool, call.arg).toBool());
-            continue;
-        }
-        const TypeInfo* type = call.component.empty() ? nullptr : TypeInfo::find(call.component);
-        for (auto& c : o->components()) {
-            if (type && !c->typeInfo().isA(*type)) continue;
-            const OpInfo* op = c->typeInfo().op(call.op);
-            if (!op) continue;
-            Component* target = c.get();
-            Runtime::callSafely(*target, "onClick", [&] { op->call(target, argValue(op->arg, call.arg)); });
-            break;
-        }
-    }
+    runCalls(onClick, *this, "onClick");
     return true;
 }
 

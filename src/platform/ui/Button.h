@@ -37,6 +37,10 @@ struct FieldCodec<ButtonCall> {
     static void load(ButtonCall& c, const Json& j, LoadContext& ctx);
 };
 
+// Runs a list of calls in order, as a button does when clicked; `event` names the moment in the
+// log when a call fails. The list is taken by value: a call may change the list it came from.
+void runCalls(std::vector<ButtonCall> calls, const Component& from, const char* event);
+
 class Button : public Component, public PointerHandler {
 public:
     // The console's and the tests' press: the same path as a real click. True when taken.

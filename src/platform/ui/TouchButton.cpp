@@ -10,10 +10,14 @@ TOBBIN_REGISTER(TouchButton) {
     t.field("targetGraphic", &TouchButton::targetGraphic);
     t.field("normalColor", &TouchButton::normalColor);
     t.field("pressedColor", &TouchButton::pressedColor);
+    t.field("onTouch", &TouchButton::onTouch);
 }
 
 void TouchButton::onPointerDown(const PointerEventData&) {
-    if (pointers_++ == 0) Input::pressButton(button, true);
+    if (pointers_++ == 0) {
+        Input::pressButton(button, true);
+        runCalls(onTouch, *this, "onTouch");
+    }
 }
 
 void TouchButton::onPointerUp(const PointerEventData&) {

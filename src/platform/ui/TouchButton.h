@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/PointerHandler.h"
 
@@ -22,6 +23,8 @@ public:
     void onDisable() override;
 
     std::string button = "Fire";
+    // Calls made when a finger first touches it (the tutorial listens for the first use).
+    std::vector<ButtonCall> onTouch;
     Ref<Graphic> targetGraphic;
     vec4 normalColor{1.0f};
     vec4 pressedColor{0.65f, 0.70f, 0.78f, 1.0f};

@@ -13,6 +13,7 @@ TOBBIN_REGISTER(TouchJoystick) {
     t.field("radius", &TouchJoystick::radius);
     t.field("deadZone", &TouchJoystick::deadZone);
     t.field("knob", &TouchJoystick::knob);
+    t.field("onTouch", &TouchJoystick::onTouch);
 }
 
 float TouchJoystick::effectiveRadius() const {
@@ -25,6 +26,7 @@ void TouchJoystick::onPointerDown(const PointerEventData& e) {
     if (pointer_ != -1) return;
     pointer_ = e.pointerId;
     follow(e.position);
+    runCalls(onTouch, *this, "onTouch");
 }
 
 void TouchJoystick::onDrag(const PointerEventData& e) {

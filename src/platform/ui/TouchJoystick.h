@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/PointerHandler.h"
 #include "platform/ui/RectTransform.h"
 
@@ -28,6 +29,8 @@ public:
     float radius = 0.0f;
     float deadZone = 0.08f;
     Ref<RectTransform> knob;
+    // Calls made when a finger first touches it (the tutorial listens for the first use).
+    std::vector<ButtonCall> onTouch;
 
 private:
     void follow(vec2 screen);

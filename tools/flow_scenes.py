@@ -638,6 +638,10 @@ def game(use_rig):
                                    fillAmount=1.0, raycastTarget=False),
                              {"type": "HealthBar", "target": "Tobbin"}]),
             ]),
+            obj("Mission", [rect((-30, -30), (300, 64), (1, 1), None, (1, 1)), image([0.03, 0.04, 0.07, 0.7])], [
+                obj("Count", [fill(), text("", 28, True, color=GOLD),
+                              {"type": "MissionCounter", "label": "Canvas/HUD/Mission/Count"}]),
+            ]),
             button("Weapons", "WEAPON", (-125, 280), (150, 60), [call(gm, "selectWeapon", "UIManager"),
                                                                 *tutorial_call(TUTORIAL, "weapongSwitcher")],
                    ORANGE, anchor=(1, 0), font=22),

@@ -29,6 +29,8 @@ public:
 
     // The level's goal: the count of progress events that wins it; 0 outside levels 1 to 12.
     static int goalOf(int level);
+    // The level being played, 1 to 12; 0 when the selection gave none.
+    int runningLevel() const { return level_; }
 
     Ref<GameObject> CamersScript;
     Ref<UIManager> uiManRef;

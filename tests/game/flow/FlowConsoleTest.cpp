@@ -266,13 +266,17 @@ TEST_F(FlowTest, LevelNineShowsItsThirdMarkerAtTheFifthEventAndIsWonAtTheTenth) 
     EXPECT_EQ(c("active GameManager.levelObjectives.2"), "false");
     kills(1);
     EXPECT_EQ(c("active GameManager.levelObjectives.2"), "true");
+    ok("step 1");
+    EXPECT_EQ(c("get MissionCounter.label.text"), "TARGETS 5 / 10");
     kills(4);
     ok("advance 2.1");
     EXPECT_EQ(c("active UIManager.gameWinScreen"), "false");
-    kills(1);
+    kills(2);
     ok("advance 2.1");
     EXPECT_EQ(c("active UIManager.gameWinScreen"), "true");
     EXPECT_EQ(eventCount("Level 10 Completed"), 1);
+    // The HUD stops at the goal; the extra event is no eleventh target.
+    EXPECT_EQ(c("get MissionCounter.label.text"), "TARGETS 10 / 10");
 }
 
 TEST_F(FlowTest, PausingDuringTheResultWaitHoldsTheResult) {

@@ -600,6 +600,73 @@ def on_foot_controls(tut):
     ])
 
 
+# What the first-level tutorial says, step by step (steps 0-4 follow the controls in order; the last
+# panel's NEXT opens step 5, whose GOT IT ends the tutorial).
+TUTORIAL_STEPS = [
+    "Drag the stick to walk around the block.",
+    "Tap WEAPON to open your guns.",
+    "Pick a weapon. The pistol and the bat are always yours.",
+    "Tap PULL to throw your rope. Pull a passing car to a stop to take it.",
+    "Tap SWING to fly over the street on your rope.",
+    "Hold FIRE to shoot. Take down the gangsters by the yellow beacons.",
+    "Nice swing! Drag on the right of the screen to look around.",
+]
+
+
+def tutorial_ui(gm):
+    """The tutorial's own interface: one panel and one highlight per step, all hidden until a step
+    shows them. The highlights ring the control that the step is about."""
+    # Centre of each step's control, in canvas units from the given anchor.
+    targets = [((0, 0), (180, 180), 290), ((1, 0), (-125, 280), 190), ((0.5, 1), (0, -120), 960),
+               ((1, 0), (-280, 330), 140), ((1, 0), (-335, 205), 150), ((1, 0), (-140, 140), 210),
+               ((1, 0.5), (-300, 0), 240)]
+    panels, rings = [], []
+    for i, t in enumerate(TUTORIAL_STEPS):
+        extra = []
+        if i == 6:
+            extra = [button("Next", "NEXT", (220, -40), (150, 56), [call(TUTORIAL, "TriggerTutorial",
+                                                                         "LevelOneTutorialHandlerScript", 5),
+                                                                    call(f"Canvas/Tutorial/Panel{i}", "SetActive",
+                                                                         "GameObject", False)],
+                            GREEN, font=22)]
+        elif i == 5:
+            extra = [button("Done", "GOT IT", (220, -40), (150, 56), [call(gm, "GenericClickSoundMethod", "UIManager"),
+                                                                      call(TUTORIAL, "OnTutorialComplete",
+                                                                           "LevelOneTutorialHandlerScript")],
+                            GREEN, font=22)]
+        panels.append(obj(f"Panel{i}", [rect((0, 100), (660, 130)), image([0.03, 0.04, 0.07, 0.88])], [
+            obj("Stripe", [rect((8, 0), (10, 110), (0, 0.5), None, (0, 0.5)), image(ORANGE, raycastTarget=False)]),
+            obj("Text", [rect((10, 14 if extra else 0), (600, 90)),
+                         text("", 26, True, align="MiddleLeft"),
+                         {"type": "AutoTyper", "textBox": f"Canvas/Tutorial/Panel{i}/Text", "text": t}]),
+        ] + extra, active=False))
+        anchor, pos, size = targets[i]
+        shape = (size, size) if i != 2 else (size, 150)
+        rings.append(obj(f"Highlight{i}", [rect(pos, shape, anchor)], [
+            obj("Ring", [fill(), image([1, 0.84, 0.3, 0.95], "Ring" if i != 2 else "RoundedRect",
+                                       raycastTarget=False),
+                         {"type": "TextAnimation", "speed": 2.0, "scaleAmount": 0.08, "fadeAmount": 0.4}]),
+        ], active=False))
+    rings[2]["children"][0]["components"][0]["color"] = [1, 0.84, 0.3, 0.35]
+    return obj("Tutorial", [fill()], rings + panels)
+
+
+def tutorial_handler():
+    """The tutorial's driver; it lives in level 1's content, so only level 1 teaches."""
+    ctl = "Canvas/HUD/Controls"
+    controls = ["Canvas/HUD/Weapons", f"{ctl}/Fire", f"{ctl}/Jump", f"{ctl}/Run", f"{ctl}/Pull", f"{ctl}/Crouch",
+                f"{ctl}/Melee", f"{ctl}/Swing", f"{ctl}/Grenade"]
+    return obj("Tutorial", [
+        {"type": "LevelOneTutorialHandlerScript",
+         "objToDisableAtStart": ["Canvas/HUD/Weapons", f"{ctl}/Jump", f"{ctl}/Run", f"{ctl}/Crouch",
+                                 f"{ctl}/Melee", f"{ctl}/Grenade", "Canvas/HUD/Mission"],
+         "infoPanels": [f"Canvas/Tutorial/Panel{i}" for i in range(7)],
+         "tutEvents": [f"Canvas/Tutorial/Highlight{i}" for i in range(7)],
+         "controlButtons": controls, "tutOff": "Canvas/Tutorial", "player": "Tobbin"},
+        {"type": "AudioSource", "clip": "click", "playOnAwake": False},
+    ])
+
+
 def game(use_rig):
     gm = "GameManager"
     ui = "Canvas"
@@ -650,6 +717,7 @@ def game(use_rig):
             ]),
         ]),
         weapon_panel(),
+        *([tutorial_ui(gm)] if TUTORIAL else []),
         obj("PickUpTextPanel", [fill()], banners),
         obj("LandingPanel", [fill()], [
             obj("Shade", [fill(), image([0, 0, 0, 0.45], None)]),
@@ -707,6 +775,9 @@ def game(use_rig):
          "LoadingDailog": f"{ui}/LoadingDailog", "LoadingFiller": f"{ui}/LoadingDailog/Bar/LoadingFiller"},
         click_source(),
     ])
+    levels = obj("Levels", children=[level_group(n) for n in range(1, 13)])
+    if TUTORIAL:
+        levels["children"][0].setdefault("children", []).append(tutorial_handler())
     # Until the city exists: a flat test ground under all twelve start points.
     write("GamePlay", [
         sun(),
@@ -717,7 +788,7 @@ def game(use_rig):
         hero,
         follow_camera(),
         obj("Abilities", [{"type": "AbilitiesHandler", "Player": "Tobbin", "defaultSwingTime": 1.2}]),
-        obj("Levels", children=[level_group(n) for n in range(1, 13)]),
+        levels,
         obj("Sounds", children=[
             obj("GamePlay_Bg", [{"type": "AudioSource", "clip": "background_loop", "loop": True, "volume": 0.5}],
                 active=False),

@@ -6,6 +6,7 @@
 #include "game/flow/SavedProgress.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Registration.h"
+#include "platform/input/Input.h"
 #include "platform/services/Adverts.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/Platform.h"
@@ -70,6 +71,18 @@ void UIManager::switchOnSound(const Ref<GameObject>& object, std::string_view fi
         source->mute = false;
     else
         reportBadField(*this, field, "'" + o->path() + "' has no AudioSource");
+}
+
+void UIManager::update() {
+    if (!Input::getButtonDown("Cancel")) return;
+    auto up = [](GameObject* o) { return o && o->activeInHierarchy(); };
+    Transform* loading = LoadingDailog.tryGet();
+    if (up(pauseScreen.tryGet())) {
+        OnResume();
+    } else if (Time::timeScale() > 0.0f && !up(gameWinScreen.tryGet()) && !up(gameLoseScreen.tryGet()) &&
+               !up(loading ? &loading->gameObject() : nullptr)) {
+        OnPause();
+    }
 }
 
 void UIManager::OnPause() {

@@ -17,6 +17,9 @@ public:
 
     UIManager();
     void awake() override;
+    // Escape (the "Cancel" button) pauses and resumes, as the pause button and RESUME do, while
+    // nothing else holds the screen (a result, the loading screen).
+    void update() override;
 
     void OnPause();
     void OnResume();

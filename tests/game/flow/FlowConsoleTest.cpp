@@ -279,6 +279,26 @@ TEST_F(FlowTest, LevelNineShowsItsThirdMarkerAtTheFifthEventAndIsWonAtTheTenth) 
     EXPECT_EQ(c("get MissionCounter.label.text"), "TARGETS 10 / 10");
 }
 
+TEST_F(FlowTest, EscapePausesAndResumesButNotOverAResult) {
+    playLevel(1);
+    auto escape = [&] {
+        ok("button down Cancel");
+        ok("step 1");
+        ok("button up Cancel");
+        ok("step 1");
+    };
+    escape();
+    EXPECT_EQ(c("active UIManager.pauseScreen"), "true");
+    EXPECT_EQ(c("timescale"), "0");
+    escape();
+    EXPECT_EQ(c("active UIManager.pauseScreen"), "false");
+    EXPECT_EQ(c("timescale"), "1");
+    ok("call GameManager.levelCompleted");
+    ok("advance 2.1");
+    escape();
+    EXPECT_EQ(c("active UIManager.pauseScreen"), "false");
+}
+
 TEST_F(FlowTest, PausingDuringTheResultWaitHoldsTheResult) {
     playLevel(1);
     ok("call GameManager.levelCompleted");

@@ -1,0 +1,60 @@
+#pragma once
+// The first-level tutorial: the first time its object comes on, the interface is stripped down and
+// the controls are explained one at a time. Each control's press also calls one step operation
+// here, which hides that step's panel and highlight and brings up the next explanation after a
+// short pause. "TutFirst" is stored as soon as the tutorial starts, so it runs once per install.
+//
+// Entries of the lists: infoPanels and tutEvents 0 to 6 (one panel and one highlight per step),
+// controlButtons 0, 4 and 7 are switched by the steps.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Component.h"
+
+namespace tobbin {
+
+class AudioSource;
+
+class LevelOneTutorialHandlerScript : public Component {
+public:
+    static inline tobbin::Instance<LevelOneTutorialHandlerScript> Instance;
+
+    void awake() override;
+    void onEnable() override;
+
+    // The step operations, one per control.
+    void joyStickTocuh();
+    void weapongSwitcher();
+    void gunSelection();
+    void pull();
+    void swing();
+
+    // Shows panel and highlight `tutorialID` while the tutorial's object is active.
+    void TriggerTutorial(int tutorialID);
+    // Shows step `tutorialID` after `time` seconds of game time, unless the tutorial's object is
+    // off when this is called or is switched off before then.
+    void TriggerTutorialWithDelay(int tutorialID, float time);
+    // The same from a button or the console, whose calls carry one argument: "ID SECONDS".
+    void triggerTutorialWithDelayFrom(std::string_view idAndSeconds);
+    void OnTutorialComplete();
+
+    std::vector<Ref<GameObject>> objToDisableAtStart;
+    std::vector<Ref<GameObject>> infoPanels;
+    std::vector<Ref<GameObject>> tutEvents;
+    std::vector<Ref<GameObject>> controlButtons;
+    Ref<GameObject> tutOff;
+    Ref<GameObject> player;
+
+private:
+    Sequence delayedStep(int tutorialID, float time);
+    void showAll(std::vector<Ref<GameObject>>& list, std::string_view field, bool on);
+    void showEntry(std::vector<Ref<GameObject>>& list, std::string_view field, int index, bool on);
+    void switchAudio(bool on);
+    void disarmPlayer();
+
+    Ref<AudioSource> audio_;
+};
+
+}  // namespace tobbin

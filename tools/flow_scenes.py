@@ -503,7 +503,7 @@ def result_panel(name, title, color, lines, buttons_, active=False):
 
 
 # The first-level tutorial's object; None while the scene has none.
-TUTORIAL = None
+TUTORIAL = "Levels/lv1/Tutorial"
 
 # The hero's inventory in slot order: slot n is the n-th weapon (tools/hero_weapons.py makes them).
 HERO_WEAPONS = ["TobbinPistol", "TobbinRifle", "TobbinRifle2", "TobbinBazooka", "TobbinBat", "TobbinFists",
@@ -647,7 +647,7 @@ def tutorial_ui(gm):
                                        raycastTarget=False),
                          {"type": "TextAnimation", "speed": 2.0, "scaleAmount": 0.08, "fadeAmount": 0.4}]),
         ], active=False))
-    rings[2]["children"][0]["components"][0]["color"] = [1, 0.84, 0.3, 0.35]
+    rings[2]["children"][0]["components"][1]["color"] = [1, 0.84, 0.3, 0.35]  # a soft frame round the panel
     return obj("Tutorial", [fill()], rings + panels)
 
 

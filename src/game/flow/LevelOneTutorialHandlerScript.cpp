@@ -53,9 +53,13 @@ void LevelOneTutorialHandlerScript::onEnable() {
         // Seen on an earlier visit: straight to the full interface.
         showAll(objToDisableAtStart, "objToDisableAtStart", true);
         showAll(controlButtons, "controlButtons", true);
+        // Its panels stay away too: the controls still tell the tutorial when they are used.
+        flow::show(*this, tutOff, "tutOff", false);
         switchAudio(true);
+        running_ = false;
         return;
     }
+    running_ = true;
     showAll(objToDisableAtStart, "objToDisableAtStart", false);
     switchAudio(false);
     showEntry(infoPanels, "infoPanels", 0, true);
@@ -67,6 +71,7 @@ void LevelOneTutorialHandlerScript::onEnable() {
 }
 
 void LevelOneTutorialHandlerScript::joyStickTocuh() {
+    if (!running_) return;
     showEntry(tutEvents, "tutEvents", 0, false);
     showEntry(tutEvents, "tutEvents", kJoystickHighlight, false);
     showEntry(infoPanels, "infoPanels", 0, false);
@@ -74,6 +79,7 @@ void LevelOneTutorialHandlerScript::joyStickTocuh() {
 }
 
 void LevelOneTutorialHandlerScript::weapongSwitcher() {
+    if (!running_) return;
     showEntry(tutEvents, "tutEvents", 1, false);
     showEntry(infoPanels, "infoPanels", 1, false);
     showEntry(controlButtons, "controlButtons", 0, false);
@@ -81,12 +87,14 @@ void LevelOneTutorialHandlerScript::weapongSwitcher() {
 }
 
 void LevelOneTutorialHandlerScript::gunSelection() {
+    if (!running_) return;
     showEntry(tutEvents, "tutEvents", 2, false);
     showEntry(infoPanels, "infoPanels", 2, false);
     TriggerTutorialWithDelay(3, 1.0f);
 }
 
 void LevelOneTutorialHandlerScript::pull() {
+    if (!running_) return;
     showEntry(tutEvents, "tutEvents", 3, false);
     showEntry(infoPanels, "infoPanels", 3, false);
     showEntry(controlButtons, "controlButtons", 4, false);
@@ -95,6 +103,7 @@ void LevelOneTutorialHandlerScript::pull() {
 
 // Step 5 is brought up by the scene; the swing leads straight to step 6.
 void LevelOneTutorialHandlerScript::swing() {
+    if (!running_) return;
     showEntry(tutEvents, "tutEvents", 4, false);
     showEntry(infoPanels, "infoPanels", 4, false);
     showEntry(controlButtons, "controlButtons", 7, false);
@@ -146,6 +155,7 @@ void LevelOneTutorialHandlerScript::triggerTutorialWithDelayFrom(std::string_vie
 }
 
 void LevelOneTutorialHandlerScript::OnTutorialComplete() {
+    running_ = false;
     showAll(objToDisableAtStart, "objToDisableAtStart", true);
     showAll(controlButtons, "controlButtons", true);
     flow::show(*this, tutOff, "tutOff", false);

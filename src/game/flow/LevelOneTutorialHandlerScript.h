@@ -48,6 +48,9 @@ public:
     Ref<GameObject> player;
 
 private:
+    // Between step 0 and the completion. The controls call the step operations on every use, so
+    // outside it they must do nothing: a later pull or swing would hide its own button for good.
+    bool running_ = false;
     Sequence delayedStep(int tutorialID, float time);
     void showAll(std::vector<Ref<GameObject>>& list, std::string_view field, bool on);
     void showEntry(std::vector<Ref<GameObject>>& list, std::string_view field, int index, bool on);

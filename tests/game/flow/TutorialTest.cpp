@@ -270,6 +270,29 @@ TEST_F(TutorialTest, CompletingShowsTheWholeInterfaceAndHandsTheHeroBackUnarmed)
     EXPECT_TRUE(Log::lines().empty());
 }
 
+TEST_F(TutorialTest, ControlsUsedOutsideTheTutorialChangeNothing) {
+    // The controls stay wired to the tutorial for the whole level: once it is over (or skipped on a
+    // later visit) a pull or a swing must not hide its own button or bring up a step.
+    for (bool skipped : {false, true}) {
+        SCOPED_TRACE(skipped ? "skipped on a later visit" : "after completing it");
+        Runtime::get().reset();
+        Store::shared().setInt(progress::kTutFirst, skipped ? 1 : 0);
+        buildScene();
+        enter();
+        if (!skipped) op("OnTutorialComplete");
+        EXPECT_FALSE(tutOff->activeSelf());
+        std::vector<bool> before;
+        for (int i = 0; i < kPanels; ++i)
+            before.push_back(on(panels, i) || on(events, i));
+        for (const char* name : {"joyStickTocuh", "weapongSwitcher", "gunSelection", "pull", "swing"})
+            op(name);
+        frames(6 * kFramesPerSecond);
+        EXPECT_TRUE(allOn(controls));
+        for (int i = 0; i < kPanels; ++i)
+            EXPECT_EQ(on(panels, i) || on(events, i), before[i]) << "step " << i;
+    }
+}
+
 class AutoTyperTest : public testing::RuntimeTest {
 protected:
     // A text box already showing `shown`, with a typer for `message`, switched on in one go.

@@ -619,33 +619,42 @@ def tutorial_ui(gm):
     # Centre of each step's control, in canvas units from the given anchor.
     targets = [((0, 0), (180, 180), 290), ((1, 0), (-125, 280), 190), ((0.5, 1), (0, -120), 960),
                ((1, 0), (-280, 330), 140), ((1, 0), (-335, 205), 150), ((1, 0), (-140, 140), 210),
-               ((1, 0.5), (-300, 0), 240)]
+               ((1, 0.5), (-140, 110), None)]
     panels, rings = [], []
     for i, t in enumerate(TUTORIAL_STEPS):
         extra = []
         if i == 6:
-            extra = [button("Next", "NEXT", (220, -40), (150, 56), [call(TUTORIAL, "TriggerTutorial",
+            extra = [button("Next", "NEXT", (230, -50), (150, 52), [call(TUTORIAL, "TriggerTutorial",
                                                                          "LevelOneTutorialHandlerScript", 5),
                                                                     call(f"Canvas/Tutorial/Panel{i}", "SetActive",
                                                                          "GameObject", False)],
                             GREEN, font=22)]
         elif i == 5:
-            extra = [button("Done", "GOT IT", (220, -40), (150, 56), [call(gm, "GenericClickSoundMethod", "UIManager"),
+            extra = [button("Done", "GOT IT", (230, -50), (150, 52), [call(gm, "GenericClickSoundMethod", "UIManager"),
                                                                       call(TUTORIAL, "OnTutorialComplete",
                                                                            "LevelOneTutorialHandlerScript")],
                             GREEN, font=22)]
-        panels.append(obj(f"Panel{i}", [rect((0, 100), (660, 130)), image([0.03, 0.04, 0.07, 0.88])], [
-            obj("Stripe", [rect((8, 0), (10, 110), (0, 0.5), None, (0, 0.5)), image(ORANGE, raycastTarget=False)]),
-            obj("Text", [rect((10, 14 if extra else 0), (600, 90)),
+        height = 170 if extra else 130
+        panels.append(obj(f"Panel{i}", [rect((0, 100 if not extra else 80), (660, height)),
+                                        image([0.03, 0.04, 0.07, 0.88])], [
+            obj("Stripe", [rect((8, 0), (10, height - 20), (0, 0.5), None, (0, 0.5)),
+                           image(ORANGE, raycastTarget=False)]),
+            obj("Text", [rect((10, 25 if extra else 0), (600, 90)),
                          text("", 26, True, align="MiddleLeft"),
                          {"type": "AutoTyper", "textBox": f"Canvas/Tutorial/Panel{i}/Text", "text": t}]),
         ] + extra, active=False))
         anchor, pos, size = targets[i]
+        pulse = {"type": "TextAnimation", "speed": 2.0, "scaleAmount": 0.08, "fadeAmount": 0.4}
+        if size is None:  # the camera: a hint on the free side of the screen
+            rings.append(obj(f"Highlight{i}", [rect(pos, (260, 84), anchor)], [
+                obj("Frame", [fill(), image([1, 0.84, 0.3, 0.30], raycastTarget=False), pulse]),
+                obj("Label", [fill(), text("DRAG HERE TO LOOK AROUND", 20, True)]),
+            ], active=False))
+            continue
         shape = (size, size) if i != 2 else (size, 150)
         rings.append(obj(f"Highlight{i}", [rect(pos, shape, anchor)], [
             obj("Ring", [fill(), image([1, 0.84, 0.3, 0.95], "Ring" if i != 2 else "RoundedRect",
-                                       raycastTarget=False),
-                         {"type": "TextAnimation", "speed": 2.0, "scaleAmount": 0.08, "fadeAmount": 0.4}]),
+                                       raycastTarget=False), pulse]),
         ], active=False))
     rings[2]["children"][0]["components"][1]["color"] = [1, 0.84, 0.3, 0.35]  # a soft frame round the panel
     return obj("Tutorial", [fill()], rings + panels)

@@ -18,7 +18,10 @@ void Loadout::awake() {
     for (auto& kind : weaponKinds) {
         GameObject* parent = hand ? hand : &gameObject();
         vec3 at = hand ? hand->transform().position() : transform().transformPoint(vec3(0.3f, 1.3f, 0.4f));
-        GameObject* made = Runtime::get().instantiate(kind.name, at, transform().rotation(), parent);
+        // Held the way the weapon point holds it: a gun's forward lies along the hand's pointing
+        // axis whatever pose the arm is in when the weapons are made.
+        quat facing = hand ? hand->transform().rotation() : transform().rotation();
+        GameObject* made = Runtime::get().instantiate(kind.name, at, facing, parent);
         Firearm* f = made ? made->getComponentInChildren<Firearm>(true) : nullptr;
         if (!f) {
             Log::error(

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ShooterFixture.h"
+#include "platform/core/Assets.h"
 #include "platform/render/Camera.h"
 #include "platform/shooter/EnemyBrain.h"
 #include "platform/shooter/FollowCamera.h"
@@ -38,6 +39,23 @@ TEST_F(ShooterTest, SlotsEquipTheirLoadoutPositionAndZeroOrPastTheEndUnequips) {
             EXPECT_EQ(loadout->at(i)->gameObject().activeSelf(), i == c.index)
                 << "only the equipped gun shows";
     }
+}
+
+TEST_F(ShooterTest, MadeWeaponsSitInTheWeaponPointAsItIsTurned) {
+    Assets::setRoot(std::filesystem::path(TOBBIN_SOURCE_ASSETS));
+    // The hand hangs down when the weapons are made; the gun must still lie along the weapon
+    // point, or it points at the sky once the arm comes up to aim.
+    auto& hero = character("Hero", {0, 0, 0}, 0, 30, [](GameObject& o) {
+        auto& hand = Runtime::get().createObject("weaponPointR", &o);
+        hand.transform().setLocalPosition({0.3f, 1.0f, 0.0f});
+        hand.transform().setLocalRotation(angleAxis(90.0f, kRight));
+        o.addComponent<Loadout>().weaponKinds = {TemplateRef{"HeroPistol"}};
+    });
+    Firearm* pistol = hero.getComponent<Loadout>()->at(0);
+    ASSERT_NE(pistol, nullptr);
+    GameObject* hand = hero.findInChildren("weaponPointR");
+    EXPECT_LT(length(pistol->transform().forward() - hand->transform().forward()), 1e-4f);
+    EXPECT_LT(length(pistol->transform().localPosition()), 1e-4f);
 }
 
 TEST_F(ShooterTest, AboveZeroWithoutALoadoutNothingHappens) {

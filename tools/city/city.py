@@ -62,8 +62,8 @@ PLAN = {
     "waterfront_x": -455.0,  # the quay edge; water beyond it
 }
 
-PAVEMENT = [0.60, 0.59, 0.56, 1]
-PLAZA = [0.72, 0.68, 0.60, 1]
+PAVEMENT = [0.52, 0.51, 0.49, 1]
+PLAZA = [0.60, 0.57, 0.52, 1]
 GRASS = [0.30, 0.50, 0.24, 1]
 PARK_GRASS = [0.33, 0.56, 0.27, 1]
 ASPHALT = [0.17, 0.17, 0.19, 1]
@@ -255,7 +255,7 @@ class City:
                 rng = self.rng("block", i, j)
                 name = f"Block_{i}_{j}"
                 look = {"buildings": mat(PAVEMENT, 0.1),
-                        "plaza": mat(PLAZA, 0.15, texture="Checker", tex_scale=((x1 - x0) / 4, (z1 - z0) / 4)),
+                        "plaza": mat(PLAZA, 0.15, texture="Checker", tex_scale=((x1 - x0) / 3, (z1 - z0) / 3)),
                         "park": mat(PAVEMENT, 0.1)}[kind]
                 blocks.append(box(name, x0, x1, GROUND_Y - 0.1, GROUND_Y + CURB, z0, z1, look, shadows=False))
                 walk.append(box(name, x0, x1, GROUND_Y - 0.5, GROUND_Y - 0.01, z0, z1, collider=True))
@@ -412,10 +412,10 @@ class MeshBuilder:
             self.v += [round(cx + ux * a + nx * b, 2), round(y, 3), round(cz + uz * a + nz * b, 2)]
             self.c += list(color)
         # Wound so that the face looks up.
-        if (ux * (nz) - uz * (nx)) > 0:
-            self.t += [base, base + 2, base + 1, base, base + 3, base + 2]
-        else:
+        if ux * nz - uz * nx > 0:
             self.t += [base, base + 1, base + 2, base, base + 2, base + 3]
+        else:
+            self.t += [base, base + 2, base + 1, base, base + 3, base + 2]
 
     def json(self):
         n = len(self.v) // 3

@@ -129,7 +129,7 @@ def world():
                                         "fogStart": 220, "fogEnd": 1400}]},
         {"name": "Sun", "rotation": [52, -38, 0],
          "components": [{"type": "Light", "lightType": "Directional", "intensity": 1.1, "shadowStrength": 0.7,
-                         "shadowDistance": 120}]},
+                         "shadowDistance": 200}]},
         {"name": "City", "template": "City"},
         {"name": "Levels", "children": [level_group(n) for n in range(1, 13)]},
         {"name": "AIContoller", "components": [{"type": "AIContoller", "player": PLAYER_POINT}]},

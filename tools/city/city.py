@@ -188,7 +188,7 @@ class City:
         tint = rng.uniform(0.92, 1.06)
         facade = [min(1.0, c * tint) for c in facade[:3]] + [1]
         glass = rng.choice(GLASS)
-        children = [obj("Windows", draw(f"CityFacade{floors}", mat(glass, 0.85, [g * 0.25 for g in glass[:3]] + [1])),
+        children = [obj("Windows", draw(f"CityFacade{floors}", mat(glass, 0.85, [0.03, 0.04, 0.06, 1])),
                         scale=(1.004, 1.0, 1.004))]
         if h > 14:
             children.append(obj("Roof", draw("Cube", mat([c * 0.55 for c in facade[:3]] + [1], 0.1), False),

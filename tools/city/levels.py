@@ -63,7 +63,7 @@ def marker_spot(n, m):
     """Marker m of level n: ahead of the start, spread left and right of the line of sight."""
     x, _, z = START[n - 1]
     fx, fz = forward(n)
-    d = 14 + 7 * m
+    d = 22 + 7 * m
     side = (m - 1.5) * 4
     return x + fx * d + fz * side, z + fz * d - fx * side
 
@@ -103,8 +103,32 @@ def gangsters(n):
     return out
 
 
+def cover(n):
+    """Two crates between the hero and each marker that is on, and a cover point behind each,
+    where a hurt gangster crouches."""
+    sx, _, sz = START[n - 1]
+    out = []
+    for m in MARKERS_ON[n - 1]:
+        mx, mz = marker_spot(n, m)
+        dx, dz = sx - mx, sz - mz
+        d = math.hypot(dx, dz)
+        dx, dz = dx / d, dz / d
+        for k, side in enumerate((-3.5, 3.5)):
+            cx, cz = mx + dx * 7 - dz * side, mz + dz * 7 + dx * side
+            yaw = math.degrees(math.atan2(dx, dz))
+            out.append({"name": f"Crate{m}_{k}", "position": [r3(cx), 47.6, r3(cz)], "rotation": [0, r3(yaw), 0],
+                        "scale": [1.8, 1.2, 1.1],
+                        "components": [{"type": "MeshFilter", "mesh": "Cube"},
+                                       {"type": "MeshRenderer", "material": {"color": [0.55, 0.40, 0.24, 1],
+                                                                             "smoothness": 0.1}},
+                                       {"type": "BoxCollider", "size": [1, 1, 1]}]})
+            out.append({"name": f"CoverPoint{m}_{k}", "tag": "Cover",
+                        "position": [r3(cx - dx * 1.2), 47.0, r3(cz - dz * 1.2)]})
+    return out
+
+
 def level_group(n):
-    children = [marker(n, m) for m in range(4)] + gangsters(n)
+    children = [marker(n, m) for m in range(4)] + gangsters(n) + cover(n)
     if n == 8:
         # The level-8 item: a briefcase by the first marker.
         x, z = marker_spot(8, 0)

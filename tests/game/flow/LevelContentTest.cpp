@@ -15,6 +15,7 @@
 #include "game/flow/LevelSelectionManager.h"
 #include "game/flow/UIManager.h"
 #include "game/hero/GameHealth.h"
+#include "game/population/Node.h"
 #include "platform/nav/NavMesh.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -127,6 +128,42 @@ TEST_F(LevelContentTest, EachLevelStartsOnOpenPavementWithItsOwnGroupMarkersAndG
         }
         EXPECT_GE(countable, GameManager::goalOf(n));
     }
+}
+
+// The places the city's population finds by name: pedestrians walk between waypoints on the
+// walkable mesh, cars park and are pulled to points on the roads, the spawner finds road nodes
+// round its place, and vehicles that touch the water are told so by its trigger.
+TEST_F(LevelContentTest, TheCityGivesPedestriansCarsAndTheSpawnerTheirPlaces) {
+    ok("load GamePlay");
+    ok("step 1");
+    const Scene& scene = Runtime::get().scene();
+    auto onPavement = [](const vec3& p) {
+        NavMeshHit hit;
+        return NavMesh::samplePosition(p, hit, 0.5f);
+    };
+    GameObject* waypoints = scene.find("Waypoints");
+    ASSERT_TRUE(waypoints);
+    ASSERT_GT(waypoints->childCount(), 100u);
+    for (auto& w : waypoints->children())
+        EXPECT_TRUE(onPavement(w->transform().position())) << w->name();
+    GameObject* parked = scene.find("ParkedCarPlaces");
+    ASSERT_TRUE(parked);
+    ASSERT_GT(parked->childCount(), 0u);
+    for (auto& p : parked->children())
+        EXPECT_FALSE(onPavement(p->transform().position())) << p->name() << " is not on a road";
+    GameObject* pull = scene.find("ShouldMovePos");
+    ASSERT_TRUE(pull);
+    EXPECT_FALSE(onPavement(pull->transform().position())) << "the pull destination is not on a road";
+    GameObject* spawner = scene.find("SpawnerPos");
+    ASSERT_TRUE(spawner);
+    int nodes = 0;
+    for (Collider* c : Physics::overlapSphere(spawner->transform().position(), 100.0f, 1 << kRoadNodeLayer))
+        nodes += c->gameObject().getComponent<Node>() != nullptr;
+    EXPECT_GT(nodes, 10) << "road nodes within the spawner's reach";
+    bool water = false;
+    for (Collider* c : scene.findObjectsOfType<Collider>())
+        water |= c->gameObject().tag() == "Water" && c->isTrigger();
+    EXPECT_TRUE(water) << "a water trigger tagged Water";
 }
 
 }  // namespace

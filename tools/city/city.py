@@ -21,14 +21,22 @@ plan always writes the same files. What the city holds:
   crossings (not the roads), cut by the buildings and tree trunks; the mesh is kept in
   GamePlay.navmesh beside the scene and rebuilt whenever this geometry changes.
 
-    python3 tools/city/city.py            # writes the template and meshes into assets/
+    python3 tools/city/city.py            # writes the template and meshes into assets/,
+                                          # then refreshes GamePlay.navmesh with the built game
+    python3 tools/city/city.py --no-navmesh   # leaves the navigation mesh file alone
+
+A stale GamePlay.navmesh is never used: the game compares it with the geometry it was built from
+and builds the mesh afresh when they differ (and writes the file again), so forgetting the refresh
+only costs the first load a second or so.
 """
 
 import json
 import math
 import os
 import random
+import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import roadnet  # noqa: E402
@@ -458,7 +466,24 @@ def main():
     write_json(os.path.join(ASSETS, "meshes", "CityMarkings.json"), city.markings.json())
     for floors in sorted(city.floors_used):
         write_json(os.path.join(ASSETS, "meshes", f"CityFacade{floors}.json"), facade_mesh(floors))
+    if "--no-navmesh" not in sys.argv:
+        refresh_navmesh()
     return 0
+
+
+def refresh_navmesh():
+    """Loads the game scene once in the headless game, which rebuilds GamePlay.navmesh when the
+    city's walkable geometry has changed."""
+    program = os.path.join(ASSETS, "..", "build", "src", "app", "tobbin")
+    if not os.path.exists(program):
+        print("city: the game is not built; GamePlay.navmesh is refreshed on the first load of GamePlay")
+        return
+    # A throw-away progress folder: the refresh must not touch the developer's saved game.
+    env = dict(os.environ, TOBBIN_ASSETS=os.path.abspath(ASSETS), TOBBIN_DATA_DIR=tempfile.mkdtemp(prefix="tobbin-city-"))
+    out = subprocess.run([program, "--headless"], input="load GamePlay\nquit\n", capture_output=True, text=True,
+                         env=env, timeout=300)
+    if not out.stdout.startswith("ok"):
+        print("city: loading GamePlay failed: " + out.stdout.strip() + out.stderr.strip(), file=sys.stderr)
 
 
 if __name__ == "__main__":

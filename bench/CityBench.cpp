@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 void useSourceAssets() {
     Log::setEchoLevel(LogLevel::Error);
     Assets::setRoot(std::nullopt);
-    static fs::path store = fs::temp_directory_path() / ("tobbin-citybench-" + std::to_string(::getpid()) + ".db");
+    static fs::path store =
+        fs::temp_directory_path() / ("tobbin-citybench-" + std::to_string(::getpid()) + ".db");
     Store::resetShared(store);
 }
 

@@ -32,12 +32,12 @@ struct Level {
 };
 
 const Level kLevels[12] = {
-    {{-854.5f, 47.18f, -46.4f}, 0, {0, 1}},       {{-851.2917f, 47.17f, 160.93f}, -90, {0, 1}},
-    {{-813, 47.17f, 92}, 90, {0, 1}},             {{-876, 47.17f, -130}, 0, {0, 1}},
-    {{-876, 47.17f, -130}, 0, {0, 1}},            {{-851.2917f, 47.17f, 160.93f}, -90, {0, 1}},
-    {{-1123.4f, 47.17f, 83.1f}, 180, {0, 1}},     {{-1123.4f, 47.17f, 83.1f}, 180, {0, 2, 3}},
-    {{-813, 47.17f, 92}, 90, {0, 1}},            {{-851.2917f, 47.17f, 160.93f}, -90, {0, 1}},
-    {{-1123.4f, 47.17f, 83.1f}, 180, {0, 1}},     {{-1123.4f, 47.17f, 83.1f}, 180, {0, 1}},
+    {{-854.5f, 47.18f, -46.4f}, 0, {0, 1}},   {{-851.2917f, 47.17f, 160.93f}, -90, {0, 1}},
+    {{-813, 47.17f, 92}, 90, {0, 1}},         {{-876, 47.17f, -130}, 0, {0, 1}},
+    {{-876, 47.17f, -130}, 0, {0, 1}},        {{-851.2917f, 47.17f, 160.93f}, -90, {0, 1}},
+    {{-1123.4f, 47.17f, 83.1f}, 180, {0, 1}}, {{-1123.4f, 47.17f, 83.1f}, 180, {0, 2, 3}},
+    {{-813, 47.17f, 92}, 90, {0, 1}},         {{-851.2917f, 47.17f, 160.93f}, -90, {0, 1}},
+    {{-1123.4f, 47.17f, 83.1f}, 180, {0, 1}}, {{-1123.4f, 47.17f, 83.1f}, 180, {0, 1}},
 };
 
 class LevelContentTest : public testing::RuntimeTest {
@@ -97,7 +97,8 @@ TEST_F(LevelContentTest, EachLevelStartsOnOpenPavementWithItsOwnGroupMarkersAndG
         }
         for (int m = 0; m < 4; ++m) {
             bool on = std::find(level.markersOn.begin(), level.markersOn.end(), m) != level.markersOn.end();
-            EXPECT_EQ(console.execute("active GameManager.levelObjectives." + std::to_string(m)), on ? "true" : "false")
+            EXPECT_EQ(console.execute("active GameManager.levelObjectives." + std::to_string(m)),
+                      on ? "true" : "false")
                 << "marker " << m;
         }
 

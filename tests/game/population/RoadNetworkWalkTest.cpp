@@ -8,6 +8,7 @@
 #include <charconv>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -29,6 +30,10 @@ struct Network {
     const char* scene;
     const char* root;  // the object the network's groups sit under, "" for the top level
 };
+
+void PrintTo(const Network& n, std::ostream* os) {
+    *os << n.scene;
+}
 
 class RoadNetworkWalkTest : public testing::RuntimeTest, public ::testing::WithParamInterface<Network> {
 protected:

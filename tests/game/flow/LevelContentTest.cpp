@@ -17,6 +17,7 @@
 #include "game/hero/GameHealth.h"
 #include "game/population/Node.h"
 #include "platform/nav/NavMesh.h"
+#include "platform/nav/NavMeshAgent.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/store/Store.h"
@@ -161,6 +162,17 @@ TEST_F(LevelContentTest, TheCityGivesPedestriansCarsAndTheSpawnerTheirPlaces) {
     for (Collider* c : Physics::overlapSphere(spawner->transform().position(), 100.0f, 1 << kRoadNodeLayer))
         nodes += c->gameObject().getComponent<Node>() != nullptr;
     EXPECT_GT(nodes, 10) << "road nodes within the spawner's reach";
+    // Pedestrians cross the streets on the crossings: from one block's corner over the junction
+    // to the corner of the block diagonally across.
+    GameObject* from = scene.findByPath("City/Waypoints/Waypoint_4_4_4");
+    GameObject* to = scene.findByPath("City/Waypoints/Waypoint_5_5_0");
+    ASSERT_TRUE(from && to);
+    GameObject& walker = Runtime::get().createObject("Walker");
+    walker.transform().setPosition(from->transform().position());
+    auto& agent = walker.addComponent<NavMeshAgent>();
+    ASSERT_TRUE(agent.setDestination(to->transform().position()));
+    ok("advance 20");
+    EXPECT_LT(glm::distance(walker.transform().position(), to->transform().position()), 1.0f);
     bool water = false;
     for (Collider* c : scene.findObjectsOfType<Collider>())
         water |= c->gameObject().tag() == "Water" && c->isTrigger();

@@ -25,6 +25,16 @@ plan always writes the same files. What the city holds:
                                           # then refreshes GamePlay.navmesh with the built game
     python3 tools/city/city.py --no-navmesh   # leaves the navigation mesh file alone
 
+To look at the city, move the scene's camera from the console of the window program, e.g. from
+high above (250 m, looking down at 50 degrees):
+
+    printf 'set UIManager.landingInstrutionPanel.active false\n
+            set GameManager.CamersScript.position (-800, 297, -330)\n
+            set GameManager.CamersScript.eulerAngles (50, 30, 0)\n' |
+        build/src/app/tobbin --scene GamePlay --console --screenshot above.png --frames 40
+
+and from street level with the camera at (-898, 48.7, -125), angles (0, 8, 0).
+
 A stale GamePlay.navmesh is never used: the game compares it with the geometry it was built from
 and builds the mesh afresh when they differ (and writes the file again), so forgetting the refresh
 only costs the first load a second or so.

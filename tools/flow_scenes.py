@@ -8,6 +8,10 @@ import json
 import os
 import sys
 
+# The world of the game scene (city, level groups, start poses, briefings) comes from tools/city.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "city"))
+from levels import LANDING, START, world  # noqa: E402
+
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "scenes")
 
 # Palette: a dusk city, warm orange for actions, slate for panels.
@@ -436,46 +440,8 @@ def level_selection():
 
 
 # ---------------------------------------------------------------- game
-LANDING = [
-    "Gangsters have taken over the market square. Take down all four of them.",
-    "A crew is robbing the harbour warehouses. Stop all six robbers.",
-    "Six armed men guard a stolen truck by the river. Clear them out.",
-    "The bank on Fifth Street is under attack. Stop the six gunmen.",
-    "Four bikers are terrorising the avenue. Knock them off the road.",
-    "A gang holds the old station. Eight of them stand between you and the hostages.",
-    "Smugglers are unloading crates at the docks. Stop the six of them.",
-    "A stolen briefcase lies somewhere in the park. Find it and deal with its guards.",
-    "Two gangs meet at the tower tonight. Take down ten of them; the boss shows up halfway.",
-    "The mayor's convoy is ambushed. Save it from eight attackers.",
-    "An armoured gang has taken the bridge. Only the gatling gun gets through their armour.",
-    "Rocket trucks are parked around the airfield. Blow them up with the bazooka.",
-]
 BANNERS = ["CASH BAG COLLECTED", "MED KIT COLLECTED", "AMMO COLLECTED", "BRIEFCASE FOUND",
            "KEYCARD COLLECTED", "GATLING GUN ONLY THIS MISSION", "BAZOOKA ONLY THIS MISSION"]
-START = [(-854.5, 47.18, -46.4), (-851.2917, 47.17, 160.93), (-813, 47.17, 92), (-876, 47.17, -130),
-         (-876, 47.17, -130), (-851.2917, 47.17, 160.93), (-1123.4, 47.17, 83.1), (-1123.4, 47.17, 83.1),
-         (-813, 47.17, 92), (-851.2917, 47.17, 160.93), (-1123.4, 47.17, 83.1), (-1123.4, 47.17, 83.1)]
-FACING = [0, -90, 90, 0, 0, -90, 180, 180, 90, -90, 180, 180]
-
-
-def level_group(n):
-    x, y, z = START[n - 1]
-    import math
-    a = math.radians(FACING[n - 1])
-    fx, fz = math.sin(a), math.cos(a)
-    markers = []
-    colors = [[1, 0.8, 0.2, 0.9], [0.3, 0.8, 1, 0.9], [1, 0.35, 0.3, 0.9], [0.5, 1, 0.4, 0.9]]
-    for m in range(4):
-        d = 14 + 8 * m
-        side = (m - 1.5) * 6
-        px, pz = x + fx * d + fz * side, z + fz * d - fx * side
-        markers.append(mesh(f"Marker{m}", "Cylinder",
-                            color_mat(colors[m], 0.2, [colors[m][0] * 0.6, colors[m][1] * 0.6, colors[m][2] * 0.6, 1]),
-                            (px, y + 3, pz), (1.2, 3, 1.2), active=False))
-    return obj(f"lv{n}", [{"type": "LevelStats", "cashReward": 1000 + 500 * (n - 1),
-                           "mainObjectives": [f"Levels/lv{n}/Marker{m}" for m in range(4)]}], markers, active=False)
-
-
 def weapon_panel():
     """The weapon choice: the level controller opens the four bought weapons' buttons; the bat and
     the pistol are always at hand (outside the two missions that allow one weapon only)."""
@@ -784,20 +750,14 @@ def game(use_rig):
          "LoadingDailog": f"{ui}/LoadingDailog", "LoadingFiller": f"{ui}/LoadingDailog/Bar/LoadingFiller"},
         click_source(),
     ])
-    levels = obj("Levels", children=[level_group(n) for n in range(1, 13)])
+    scene = world()
     if TUTORIAL:
+        levels = next(o for o in scene if o["name"] == "Levels")
         levels["children"][0].setdefault("children", []).append(tutorial_handler())
-    # Until the city exists: a flat test ground under all twelve start points.
-    write("GamePlay", [
-        sun(),
-        mesh("TestGround", "Plane", {"color": [0.5, 0.55, 0.5, 1], "mainTexture": "Checker",
-                                     "mainTextureScale": [80, 80], "smoothness": 0.05},
-             (-960, 47.0, 15), (60, 1, 60), extra=[{"type": "BoxCollider", "center": [0, -0.5, 0],
-                                                     "size": [10, 1, 10]}]),
+    write("GamePlay", scene + [
         hero,
         follow_camera(),
         obj("Abilities", [{"type": "AbilitiesHandler", "Player": "Tobbin", "defaultSwingTime": 1.2}]),
-        levels,
         obj("Sounds", children=[
             obj("GamePlay_Bg", [{"type": "AudioSource", "clip": "background_loop", "loop": True, "volume": 0.5}],
                 active=False),

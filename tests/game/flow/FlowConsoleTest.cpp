@@ -173,8 +173,8 @@ TEST_F(FlowTest, LevelOneWonAfterFourEventsPaysOnceAndShowsTheWinPanelTwoSeconds
     ok("advance 0.1");
     EXPECT_EQ(c("active UIManager.gameWinScreen"), "true");
     EXPECT_EQ(c("active UIManager.win_Sound"), "true");
-    EXPECT_EQ(c("get UIManager.cashRewardTxt.text"), "YOU HAVE EARNED 1000 $");
-    EXPECT_EQ(c("store get CashReward"), "1100");
+    EXPECT_EQ(c("get UIManager.cashRewardTxt.text"), "YOU HAVE EARNED 500 $");
+    EXPECT_EQ(c("store get CashReward"), "600");
     for (int k = 1; k <= 11; ++k)
         EXPECT_EQ(c("store get lv" + std::to_string(k)), "0") << "winning level 1 stores no key";
     EXPECT_EQ(eventCount("Level 2 Completed"), 1);
@@ -185,7 +185,7 @@ TEST_F(FlowTest, LevelOneWonAfterFourEventsPaysOnceAndShowsTheWinPanelTwoSeconds
     ok("call GameManager.levelFailed");
     ok("advance 3");
     EXPECT_EQ(c("get GameManager.enemyCount"), "5");
-    EXPECT_EQ(c("store get CashReward"), "1100");
+    EXPECT_EQ(c("store get CashReward"), "600");
     EXPECT_EQ(c("active UIManager.gameLoseScreen"), "false");
     EXPECT_EQ(eventCount("Level 2 Completed"), 1);
     EXPECT_EQ(eventCount("Level 2 Failed"), 0);
@@ -202,7 +202,7 @@ TEST_F(FlowTest, TheFirstResultOfARunDecidesIt) {
         int cash;
     };
     const Case cases[] = {
-        {"levelCompleted", "levelFailed", "gameWinScreen", "gameLoseScreen", 1000},
+        {"levelCompleted", "levelFailed", "gameWinScreen", "gameLoseScreen", 500},
         {"levelFailed", "levelCompleted", "gameLoseScreen", "gameWinScreen", 0},
     };
     for (const Case& k : cases) {
@@ -227,7 +227,7 @@ TEST_F(FlowTest, WinningALevelStoresTheKeyOfTheLevelBeforeIt) {
         const char* key;  // nullptr: none
         int reward;
     };
-    const Case cases[] = {{1, nullptr, 1000}, {2, "lv1", 1500}, {7, "lv6", 4000}, {12, "lv11", 6500}};
+    const Case cases[] = {{1, nullptr, 500}, {2, "lv1", 700}, {7, "lv6", 1800}, {12, "lv11", 3000}};
     for (const Case& k : cases) {
         SCOPED_TRACE("level " + std::to_string(k.level));
         Store::resetShared(dir.path() / ("level" + std::to_string(k.level) + ".db"));
@@ -552,7 +552,7 @@ TEST_F(FlowTest, WinningNeverWrapsTheBalance) {
     ok("call GameManager.levelCompleted");
     ok("advance 2.1");
     EXPECT_EQ(c("store get CashReward"), std::to_string(INT_MAX));
-    EXPECT_EQ(c("get UIManager.cashRewardTxt.text"), "YOU HAVE EARNED 1000 $");
+    EXPECT_EQ(c("get UIManager.cashRewardTxt.text"), "YOU HAVE EARNED 500 $");
 }
 
 // A store that refuses the item's key halfway through the purchase must keep the money too.

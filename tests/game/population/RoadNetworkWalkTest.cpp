@@ -1,9 +1,14 @@
-// Walks a whole generated road network (tools/city/roadnet.py writes it) and proves the chain
-// invariant the traffic cars and the spawner rely on.
+// Walks a whole generated road network and proves the chain invariant the traffic cars and the
+// spawner rely on: once on the small scene that tools/city/roadnet.py writes, once on the city of
+// the game scene (tools/city/city.py), where the network lives under the city's root object.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
+#include <filesystem>
+#include <map>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -21,20 +26,35 @@
 namespace tobbin {
 namespace {
 
-class RoadNetworkWalkTest : public testing::RuntimeTest {
+struct Network {
+    const char* scene;
+    const char* root;  // the object the network's groups sit under, "" for the top level
+};
+
+void PrintTo(const Network& n, std::ostream* os) {
+    *os << n.scene;
+}
+
+class RoadNetworkWalkTest : public testing::RuntimeTest, public ::testing::WithParamInterface<Network> {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
         AIContoller::manager.reset();
-        Assets::setRoot(testData("population"));
-        ASSERT_TRUE(Runtime::get().loadScene("RoadNetwork"));
+        if (std::string(GetParam().scene) == "GamePlay")
+            Assets::setRoot(std::filesystem::path(TOBBIN_SOURCE_ASSETS));
+        else
+            Assets::setRoot(testData("population"));
+        ASSERT_TRUE(Runtime::get().loadScene(GetParam().scene));
         frames(1);
     }
     void TearDown() override {
         AIContoller::manager.reset();
         RuntimeTest::TearDown();
     }
-    static GameObject* group(const std::string& name) { return Runtime::get().scene().findByPath(name); }
+    static GameObject* group(const std::string& name) {
+        std::string root = GetParam().root;
+        return Runtime::get().scene().findByPath(root.empty() ? name : root + "/" + name);
+    }
     static int parseName(const std::string& s) {
         int v = 0;
         auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -42,12 +62,13 @@ protected:
     }
 };
 
-TEST_F(RoadNetworkWalkTest, EveryChainHoldsTheInvariant) {
+TEST_P(RoadNetworkWalkTest, EveryChainHoldsTheInvariant) {
     EXPECT_FALSE(Log::contains("is missing on"));
     GameObject* roads = group("Roads");
     ASSERT_TRUE(roads && roads->getComponent<SortPaths>());
     ASSERT_GT(roads->childCount(), 1u);
     std::set<Node*> chainEnds;
+    std::map<Transform*, std::vector<Node*>> arriving;  // junction -> the chain ends that lead into it
     for (auto& path : roads->children()) {
         SCOPED_TRACE(path->name());
         ASSERT_TRUE(path->getComponent<VehiclePath>());
@@ -86,6 +107,11 @@ TEST_F(RoadNetworkWalkTest, EveryChainHoldsTheInvariant) {
             // Every node drives by the mode of its node "1".
             EXPECT_EQ(node->mode, path->child(0)->getComponent<Node>()->mode) << child.name();
         }
+        for (Node* end : {path->child(0)->getComponent<Node>(), path->child(n - 1)->getComponent<Node>()}) {
+            for (Transform* out : {end->previousNode.tryGet(), end->nextNode.tryGet()}) {
+                if (out && out->gameObject().getComponent<WaysControl>()) arriving[out].push_back(end);
+            }
+        }
         chainEnds.insert(path->child(0)->getComponent<Node>());
         chainEnds.insert(path->child(n - 1)->getComponent<Node>());
     }
@@ -105,9 +131,18 @@ TEST_F(RoadNetworkWalkTest, EveryChainHoldsTheInvariant) {
             EXPECT_TRUE(chainEnds.count(exit)) << "way" << i + 1 << " is no chain end";
             exits.insert(exit);
         }
-        // A car arriving by any exit has another one to leave by.
+        // A car arriving by any road has another one to leave by.
         if (j->ways >= 2) {
             EXPECT_EQ(exits.size(), static_cast<size_t>(j->ways));
+            for (Node* from : arriving[&object->transform()]) {
+                EXPECT_TRUE(std::any_of(exits.begin(), exits.end(), [&](Node* e) { return e != from; }))
+                    << "no way out for a car from " << from->parentPath;
+            }
+        }
+        // Only a junction that no car can reach may be a dead end.
+        if (j->ways == 1) {
+            for (Node* from : arriving[&object->transform()])
+                EXPECT_NE(from, j->waysConnected[0].tryGet()) << "dead end for " << from->parentPath;
         }
     }
 
@@ -118,7 +153,13 @@ TEST_F(RoadNetworkWalkTest, EveryChainHoldsTheInvariant) {
         EXPECT_TRUE(post->getComponent<TrafficLight>()->nodeComponent) << post->name();
 }
 
-TEST_F(RoadNetworkWalkTest, OneWayStreetsAndTwoWayStreetsCarryTheirModes) {
+INSTANTIATE_TEST_SUITE_P(Scenes, RoadNetworkWalkTest,
+                         ::testing::Values(Network{"RoadNetwork", ""}, Network{"GamePlay", "City"}),
+                         [](const auto& info) { return std::string(info.param.scene); });
+
+using SmallNetworkTest = RoadNetworkWalkTest;
+
+TEST_P(SmallNetworkTest, OneWayStreetsAndTwoWayStreetsCarryTheirModes) {
     // The generator's default plan runs the x streets of row 1 one way.
     auto mode = [](const std::string& p) {
         return Runtime::get().scene().findByPath(p)->getComponent<Node>()->mode;
@@ -128,6 +169,9 @@ TEST_F(RoadNetworkWalkTest, OneWayStreetsAndTwoWayStreetsCarryTheirModes) {
     EXPECT_EQ(mode("Roads/Road_x0_0/4"), "TwoWay");
     EXPECT_EQ(mode("Roads/Road_z1_0/2"), "TwoWay");
 }
+
+INSTANTIATE_TEST_SUITE_P(Scenes, SmallNetworkTest, ::testing::Values(Network{"RoadNetwork", ""}),
+                         [](const auto& info) { return std::string(info.param.scene); });
 
 }  // namespace
 }  // namespace tobbin

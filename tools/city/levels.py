@@ -1,0 +1,199 @@
+#!/usr/bin/env python3
+"""The world part of the game scene "GamePlay": the sky and sun, the city (the template written by
+city.py), the twelve level content groups "lv1" .. "lv12" and the population registry. The scene
+writer (tools/flow_scenes.py) puts `world()` into the scene and shows `LANDING[n - 1]` as the
+mission briefing of level n.
+
+Each level group holds its LevelStats (the cash reward), four objective markers (a beacon column
+with a "MinimapIcon" child for the minimap) round the level's start, and armed gangsters placed
+round the markers that are on at the start: at least the level's goal and a margin, so the level
+can always be won by fighting. Run as a program, it writes the gangster templates
+(assets/templates/Gangster*.json) from the framework's enemy.
+"""
+
+import copy
+import json
+import math
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from city import FACING, START  # noqa: E402,F401  (the scene writer takes the start poses from here)
+
+ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
+
+# The hero reference point the city measures its distances from: the third-person camera.
+PLAYER_POINT = "Main Camera"
+
+# What the level controller counts to win each level, and which markers it switches on at the start.
+GOALS = [4, 6, 6, 6, 4, 8, 6, 4, 10, 8, 6, 8]
+MARKERS_ON = [[0, 1]] * 7 + [[0, 2, 3]] + [[0, 1]] * 4
+CASH = [500, 700, 900, 1100, 1300, 1500, 1800, 2000, 2300, 2500, 2800, 3000]
+MARGIN = 2  # gangsters beyond the goal
+
+LANDING = [
+    "Gangsters have taken the square on Harbour Street. Take out 4 of them.",
+    "A crew is raiding the shops on Tower Avenue. Stop 6 of the raiders.",
+    "Armed men hold the plaza by the old depot. Take out 6 of them.",
+    "Gunmen are robbing the bank on 5th Street. Stop 6 of them.",
+    "A gang patrols the crossing south of the market. Take out 4 of them.",
+    "The Red Hand gang holds Tower Avenue. Take out 8 of its fighters.",
+    "Smugglers guard their cargo in the west end. Take out 6 of them.",
+    "A stolen briefcase lies near the west-end square. Pick it up and take out 4 of its guards.",
+    "Two gangs meet at the depot plaza. Take out 10 of them; watch the far beacon after the fifth.",
+    "The mayor's convoy is ambushed on Tower Avenue. Take out 8 attackers.",
+    "An armoured gang holds the west end. Only the gatling gun works today: take out 6 of them.",
+    "The gang's bosses hide in the west end. Bazooka only: take out 8 of them.",
+]
+
+BEACON = [[1, 0.8, 0.2], [0.3, 0.8, 1], [1, 0.35, 0.3], [0.5, 1, 0.4]]
+LOOKS = ["Gangster", "Gangster2", "Gangster3", "Gangster4"]
+
+
+def r3(v):
+    return round(v, 3)
+
+
+def forward(n):
+    a = math.radians(FACING[n - 1])
+    return math.sin(a), math.cos(a)
+
+
+def marker_spot(n, m):
+    """Marker m of level n: ahead of the start, spread left and right of the line of sight."""
+    x, _, z = START[n - 1]
+    fx, fz = forward(n)
+    d = 22 + 7 * m
+    side = (m - 1.5) * 4
+    return x + fx * d + fz * side, z + fz * d - fx * side
+
+
+def marker(n, m):
+    x, z = marker_spot(n, m)
+    c = BEACON[m]
+    glow = {"color": c + [0.35], "blend": "Transparent", "lit": False, "emission": c + [1]}
+    ring = {"color": c + [0.9], "smoothness": 0.2, "emission": [v * 0.8 for v in c] + [1]}
+    return {"name": f"Marker{m}", "active": False, "position": [r3(x), 47.0, r3(z)], "children": [
+        {"name": "Beacon", "position": [0, 20, 0], "scale": [1.4, 20, 1.4],
+         "components": [{"type": "MeshFilter", "mesh": "Cylinder"},
+                        {"type": "MeshRenderer", "material": glow, "castShadows": False}]},
+        {"name": "Ring", "position": [0, 0.1, 0], "scale": [3.2, 0.04, 3.2],
+         "components": [{"type": "MeshFilter", "mesh": "Cylinder"},
+                        {"type": "MeshRenderer", "material": ring, "castShadows": False}]},
+        {"name": "MinimapIcon", "position": [0, 0, 0]},
+    ]}
+
+
+def gangsters(n):
+    """The level's gangsters, shared out over the markers that are on, in rings facing the start."""
+    on = MARKERS_ON[n - 1]
+    total = GOALS[n - 1] + MARGIN
+    sx, _, sz = START[n - 1]
+    out = []
+    for k in range(total):
+        m = on[k % len(on)]
+        slot = k // len(on)
+        per = (total + len(on) - 1 - (k % len(on))) // len(on)
+        mx, mz = marker_spot(n, m)
+        a = 2 * math.pi * slot / per + 0.7 * m
+        x, z = mx + 4.0 * math.sin(a), mz + 4.0 * math.cos(a)
+        yaw = math.degrees(math.atan2(sx - x, sz - z))
+        out.append({"name": f"Gangster{k + 1}", "template": LOOKS[(n + k) % len(LOOKS)],
+                    "position": [r3(x), 47.05, r3(z)], "rotation": [0, r3(yaw), 0]})
+    return out
+
+
+def cover(n):
+    """Two crates between the hero and each marker that is on, and a cover point behind each,
+    where a hurt gangster crouches."""
+    sx, _, sz = START[n - 1]
+    out = []
+    for m in MARKERS_ON[n - 1]:
+        mx, mz = marker_spot(n, m)
+        dx, dz = sx - mx, sz - mz
+        d = math.hypot(dx, dz)
+        dx, dz = dx / d, dz / d
+        for k, side in enumerate((-3.5, 3.5)):
+            cx, cz = mx + dx * 7 - dz * side, mz + dz * 7 + dx * side
+            yaw = math.degrees(math.atan2(dx, dz))
+            out.append({"name": f"Crate{m}_{k}", "position": [r3(cx), 47.6, r3(cz)], "rotation": [0, r3(yaw), 0],
+                        "scale": [1.8, 1.2, 1.1],
+                        "components": [{"type": "MeshFilter", "mesh": "Cube"},
+                                       {"type": "MeshRenderer", "material": {"color": [0.55, 0.40, 0.24, 1],
+                                                                             "smoothness": 0.1}},
+                                       {"type": "BoxCollider", "size": [1, 1, 1]}]})
+            out.append({"name": f"CoverPoint{m}_{k}", "tag": "Cover",
+                        "position": [r3(cx - dx * 1.2), 47.0, r3(cz - dz * 1.2)]})
+    return out
+
+
+def level_group(n):
+    children = [marker(n, m) for m in range(4)] + gangsters(n) + cover(n)
+    if n == 8:
+        # The level-8 item: a briefcase by the first marker.
+        x, z = marker_spot(8, 0)
+        children.append({"name": "Briefcase", "tag": "Level8Pick", "position": [r3(x + 2.5), 47.35, r3(z)],
+                         "scale": [0.6, 0.45, 0.18],
+                         "components": [{"type": "MeshFilter", "mesh": "Cube"},
+                                        {"type": "MeshRenderer", "material": {"color": [0.35, 0.22, 0.12, 1],
+                                                                              "smoothness": 0.5,
+                                                                              "emission": [0.2, 0.12, 0.02, 1]}},
+                                        {"type": "BoxCollider", "size": [1, 1, 1], "isTrigger": True}]})
+    return {"name": f"lv{n}", "active": False,
+            "components": [{"type": "LevelStats", "cashReward": CASH[n - 1],
+                            "mainObjectives": [f"Levels/lv{n}/Marker{m}" for m in range(4)]}],
+            "children": children}
+
+
+def world():
+    """Every object of the game scene's world, in scene order."""
+    return [
+        {"name": "Sky", "components": [{"type": "RenderSettings", "skyTop": [0.26, 0.48, 0.82, 1],
+                                        "skyHorizon": [0.78, 0.86, 0.94, 1], "fogColor": [0.76, 0.84, 0.92, 1],
+                                        "fogStart": 220, "fogEnd": 1400}]},
+        {"name": "Sun", "rotation": [52, -38, 0],
+         "components": [{"type": "Light", "lightType": "Directional", "intensity": 1.1, "shadowStrength": 0.7,
+                         "shadowDistance": 200}]},
+        {"name": "City", "template": "City"},
+        {"name": "Levels", "children": [level_group(n) for n in range(1, 13)]},
+        {"name": "AIContoller", "components": [{"type": "AIContoller", "player": PLAYER_POINT}]},
+    ]
+
+
+def gangster_templates():
+    """The framework enemy made a gangster of the game: his health reports his death to the level."""
+    with open(os.path.join(ASSETS, "templates", "Enemy.json"), encoding="utf-8") as f:
+        enemy = json.load(f)
+    out = {}
+    for k, name in enumerate(LOOKS):
+        t = copy.deepcopy(enemy)
+        t["name"] = name
+        for c in t["components"]:
+            if c["type"] == "Health":
+                c["type"] = "GameHealth"
+        for child in t["children"]:
+            if child["name"] == "Look":
+                child["template"] = f"Character{k + 1}"
+            for c in child.get("components", []):
+                # Paths inside the template start at its root.
+                for key, value in list(c.items()):
+                    if isinstance(value, str) and value.startswith("Enemy/"):
+                        c[key] = name + value[len("Enemy"):]
+        for c in t["components"]:
+            for key, value in list(c.items()):
+                if isinstance(value, str) and value.startswith("Enemy/"):
+                    c[key] = name + value[len("Enemy"):]
+        out[name] = t
+    return out
+
+
+def main():
+    for name, t in gangster_templates().items():
+        with open(os.path.join(ASSETS, "templates", name + ".json"), "w", encoding="utf-8") as f:
+            json.dump(t, f, indent=1)
+            f.write("\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

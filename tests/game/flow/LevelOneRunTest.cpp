@@ -1,0 +1,153 @@
+// Level 1 played through as a new player plays it, with nothing but the screen's buttons, the
+// touch layer's named inputs and the look axes: pick the mission, read the briefing, go through
+// the tutorial (walk, weapons, pistol, pull, swing), then shoot the gangsters until the level is won.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/Console.h"
+#include "game/flow/CharacterSelection.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/LevelOneTutorialHandlerScript.h"
+#include "game/flow/LevelSelectionManager.h"
+#include "game/flow/UIManager.h"
+#include "game/hero/GameHealth.h"
+#include "platform/input/Input.h"
+#include "platform/services/Analytics.h"
+#include "platform/shooter/FollowCamera.h"
+#include "platform/store/Store.h"
+#include "support/RuntimeFixture.h"
+
+namespace tobbin {
+namespace {
+
+class LevelOneRunTest : public testing::RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        Input::reset();
+        Assets::setRoot(std::filesystem::path(TOBBIN_SOURCE_ASSETS));
+        Store::resetShared(dir.path() / "progress.db");
+        forget();
+    }
+    void TearDown() override {
+        forget();
+        Input::reset();
+        Store::resetShared();
+        RuntimeTest::TearDown();
+    }
+    static void forget() {
+        LevelSelectionManager::instance.reset();
+        CharacterSelection::instance.reset();
+        GameManager::instance.reset();
+        UIManager::instance.reset();
+        LevelOneTutorialHandlerScript::Instance.reset();
+    }
+    std::string c(const std::string& line) { return console.execute(line); }
+    void ok(const std::string& line) { ASSERT_EQ(c(line), "ok") << line; }
+
+    // The living gangsters of the running level.
+    static std::vector<GameObject*> gangsters() {
+        std::vector<GameObject*> out;
+        GameObject* group = Runtime::get().scene().findByPath("Levels/lv1");
+        for (Health* h : group->getComponentsInChildren<Health>())
+            if (!h->dead) out.push_back(&h->gameObject());
+        return out;
+    }
+    // One frame of the look axes turns the view onto a point.
+    void lookAt(const vec3& point) {
+        FollowCamera* cam = FollowCamera::main();
+        vec3 to = point - cam->transform().position();
+        float yaw = std::atan2(to.x, to.z) * kRad2Deg;
+        float pitch = -std::atan2(to.y, std::hypot(to.x, to.z)) * kRad2Deg;
+        float perUnit = cam->sensitivity / 60.0f;
+        ok("axis Mouse X " + std::to_string(deltaAngle(cam->yaw, yaw) / perUnit));
+        ok("axis Mouse Y " + std::to_string(-(pitch - cam->pitch) / perUnit));
+        ok("step 1");
+        ok("axis Mouse X 0");
+        ok("axis Mouse Y 0");
+    }
+
+    testing::TempDir dir;
+    Console console;
+};
+
+TEST_F(LevelOneRunTest, ANewPlayerLearnsTheControlsAndWinsLevelOne) {
+    ok("load LevelSelection");
+    ok("step 1");
+    ok("press Canvas/Levels/Level1");
+    for (int wait = 0; wait < 60 && c("scene") != "GamePlay"; ++wait)
+        ok("advance 0.5");
+    ASSERT_EQ(c("scene"), "GamePlay");
+    ok("step 1");
+    ASSERT_EQ(c("active Canvas/LandingPanel"), "true");
+    ok("press Canvas/LandingPanel/Panel/Ok");
+
+    // The tutorial, one control at a time.
+    EXPECT_EQ(c("active Canvas/Tutorial/Panel0"), "true");
+    EXPECT_EQ(c("active Canvas/HUD/Mission"), "false") << "the tutorial strips the interface";
+    ok("call LevelOneTutorialHandlerScript.joyStickTocuh");  // what the stick's first touch does
+    ok("advance 5.1");
+    EXPECT_EQ(c("active Canvas/Tutorial/Panel1"), "true");
+    ok("press Canvas/HUD/Weapons");
+    ok("advance 1.1");
+    EXPECT_EQ(c("active Canvas/Tutorial/Panel2"), "true");
+    ok("press Canvas/WeaponsPanel/Buttons/Gun5");
+    EXPECT_EQ(c("get HeroControls.currentSlot"), "1") << "the pistol";
+    ok("advance 1.1");
+    EXPECT_EQ(c("active Canvas/Tutorial/Panel3"), "true");
+    ok("press Canvas/HUD/Controls/Pull");
+    EXPECT_EQ(c("get GameManager.tobbin.Animator.state"), "Pull");
+    ok("advance 2.1");
+    EXPECT_EQ(c("active Canvas/Tutorial/Panel4"), "true");
+    float startY = Runtime::get().scene().findByPath("Tobbin")->transform().position().y;
+    ok("press Canvas/HUD/Controls/Swing");
+    ok("advance 0.6");
+    EXPECT_EQ(c("get GameManager.tobbin.Animator.state"), "Swinging");
+    EXPECT_EQ(c("get GameManager.tobbin.LineRenderer.enabled"), "true") << "the rope shows";
+    EXPECT_GT(Runtime::get().scene().findByPath("Tobbin")->transform().position().y, startY + 3.0f);
+    ok("advance 3.1");
+    EXPECT_EQ(c("get GameManager.tobbin.Rigidbody.isKinematic"), "false") << "landed";
+    EXPECT_EQ(c("get GameManager.tobbin.LineRenderer.enabled"), "false");
+    EXPECT_EQ(c("active Canvas/Tutorial/Panel6"), "true");
+    ok("press Canvas/Tutorial/Panel6/Next");
+    ok("step 1");
+    EXPECT_EQ(c("active Canvas/Tutorial/Panel5"), "true");
+    ok("press Canvas/Tutorial/Panel5/Done");
+    EXPECT_EQ(c("active Canvas/Tutorial"), "false");
+    EXPECT_EQ(c("active Canvas/HUD/Mission"), "true");
+    EXPECT_EQ(c("get HeroControls.currentSlot"), "0") << "the tutorial ends unarmed";
+
+    // The fight: the pistol from the panel, then each gangster in turn until the level is won.
+    ok("press Canvas/HUD/Weapons");
+    ok("press Canvas/WeaponsPanel/Buttons/Gun5");
+    ASSERT_EQ(c("get HeroControls.currentSlot"), "1");
+    int goal = GameManager::goalOf(1);
+    for (int frame = 0; frame < 60 * 90 && GameManager::instance->enemyCount < goal; frame += 12) {
+        auto alive = gangsters();
+        if (alive.empty()) break;
+        lookAt(alive.front()->transform().position() + vec3(0, 1.2f, 0));
+        ok("button down Fire");
+        ok("step 1");
+        ok("button up Fire");
+        ok("step 10");
+    }
+    EXPECT_GE(GameManager::instance->enemyCount, goal);
+    EXPECT_EQ(c("get MissionCounter.label.text"), "TARGETS 4 / 4");
+    ok("advance 2.1");
+    EXPECT_EQ(c("active UIManager.gameWinScreen"), "true");
+    EXPECT_EQ(c("get UIManager.cashRewardTxt.text"), "YOU HAVE EARNED 500 $");
+    EXPECT_EQ(c("store get CashReward"), "500");
+    bool completed = false;
+    for (auto& e : Analytics::events())
+        completed |= e.text == "Level 2 Completed";
+    EXPECT_TRUE(completed);
+    auto& hero = *Runtime::get().scene().findByPath("Tobbin")->getComponent<GameHealth>();
+    EXPECT_FALSE(hero.dead);
+}
+
+}  // namespace
+}  // namespace tobbin

@@ -418,7 +418,7 @@ def level_selection():
     for k in range(1, 11):
         level = k + 2
         tiles.append(locked_tile(f"Level{level}", level, positions[k + 1], (160, 170), "LEVEL", str(level), False))
-    tiles.append(locked_tile("Encore", 12, (475, -300), (300, 84), "ENCORE: FINAL MISSION", "ENCORE", True))
+    tiles.append(locked_tile("Encore", 12, (475, -300), (300, 84), "FINAL MISSION AGAIN", "ENCORE", True))
     write("LevelSelection", [
         camera([0, 14, -30], [12, 0, 0], (0.30, 0.38, 0.56, 1)), sun(),
         mesh("Ground", "Plane", color_mat([0.2, 0.22, 0.25, 1], 0.05), (0, 0, 0), (20, 1, 20)),
@@ -629,17 +629,20 @@ def tutorial_ui(gm):
 def tutorial_handler():
     """The tutorial's driver; it lives in level 1's content, so only level 1 teaches."""
     ctl = "Canvas/HUD/Controls"
-    controls = ["Canvas/HUD/Weapons", f"{ctl}/Fire", f"{ctl}/Jump", f"{ctl}/Run", f"{ctl}/Pull", f"{ctl}/Crouch",
+    # The steps switch controls 0, 4 and 7: RUN comes with the walking step and goes with the weapon
+    # step, PULL and SWING go once used; everything comes back at the end. The weapon button stays,
+    # so a player who lets the weapon panel close can open it again.
+    controls = [f"{ctl}/Run", f"{ctl}/Fire", f"{ctl}/Jump", "Canvas/HUD/Weapons", f"{ctl}/Pull", f"{ctl}/Crouch",
                 f"{ctl}/Melee", f"{ctl}/Swing", f"{ctl}/Grenade"]
     return obj("Tutorial", [
         {"type": "LevelOneTutorialHandlerScript",
-         "objToDisableAtStart": ["Canvas/HUD/Weapons", f"{ctl}/Jump", f"{ctl}/Run", f"{ctl}/Crouch",
-                                 f"{ctl}/Melee", f"{ctl}/Grenade", "Canvas/HUD/Mission"],
+         "objToDisableAtStart": [f"{ctl}/Jump", f"{ctl}/Run", f"{ctl}/Crouch", f"{ctl}/Melee", f"{ctl}/Grenade",
+                                 "Canvas/HUD/Mission"],
          "infoPanels": [f"Canvas/Tutorial/Panel{i}" for i in range(7)],
          "tutEvents": [f"Canvas/Tutorial/Highlight{i}" for i in range(7)],
          "controlButtons": controls, "tutOff": "Canvas/Tutorial", "player": "Tobbin"},
         {"type": "AudioSource", "clip": "click", "playOnAwake": False},
-    ])
+    ], active=False)  # LET'S GO starts it, once the briefing is read
 
 
 def game(use_rig):
@@ -700,8 +703,9 @@ def game(use_rig):
                 obj("Ribbon", [rect((0, 160), (520, 76)), image(ORANGE)], [
                     label("Title", "YOUR MISSION", (0, 0), (500, 60), 38, bold=True)]),
                 obj("Texts", [fill()], landing_texts),
-                button("Ok", "LET'S GO", (0, -140), (260, 84), [call(gm, "landingInstuctionOk", "UIManager")], GREEN,
-                       font=32),
+                button("Ok", "LET'S GO", (0, -140), (260, 84),
+                       [call(gm, "landingInstuctionOk", "UIManager"),
+                        *([call(TUTORIAL, "SetActive", "GameObject", True)] if TUTORIAL else [])], GREEN, font=32),
             ]),
         ]),
         result_panel("PauseScreen", "PAUSED", SLATE_LIGHT, [], [

@@ -160,17 +160,41 @@ def world():
     ]
 
 
+GANGSTER_BRAIN = {"viewRange": 18, "viewAngle": 110, "fireDistance": 14, "reactionTime": 1.0, "accuracy": 6}
+GANGSTER_PISTOL = {
+    "name": "GangsterPistol",
+    "components": [
+        {"type": "Firearm", "damage": 5, "fireRate": 1.2, "magazine": 12, "ammo": 12, "reloadTime": 1.6,
+         "range": 60, "spread": 1.5, "shotSound": "shot_pistol", "muzzle": "GangsterPistol/Muzzle"},
+    ],
+    "children": [
+        {"name": "Model", "template": "WeaponPistol"},
+        {"name": "Muzzle", "position": [0, 0.03, 0.17]},
+        {"name": "Tracer",
+         "components": [{"type": "LineRenderer", "startWidth": 0.03, "endWidth": 0.015,
+                         "startColor": [1, 0.85, 0.4, 0.9], "endColor": [1, 0.6, 0.2, 0.4]}]},
+    ],
+}
+
+
 def gangster_templates():
     """The framework enemy made a gangster of the game: his health reports his death to the level."""
     with open(os.path.join(ASSETS, "templates", "Enemy.json"), encoding="utf-8") as f:
         enemy = json.load(f)
-    out = {}
+    out = {"GangsterPistol": GANGSTER_PISTOL}
     for k, name in enumerate(LOOKS):
         t = copy.deepcopy(enemy)
         t["name"] = name
         for c in t["components"]:
             if c["type"] == "Health":
                 c["type"] = "GameHealth"
+            if c["type"] == "Loadout":
+                c["weaponKinds"] = ["GangsterPistol"]
+            if c["type"] == "EnemyBrain":
+                # Street gangsters, not soldiers: they notice the hero close by (or his gunfire, which
+                # carries further), take a moment to react and miss a fair share of their shots, so
+                # a new player can read the briefing, learn the controls and still win a fight.
+                c.update(GANGSTER_BRAIN)
         for child in t["children"]:
             if child["name"] == "Look":
                 child["template"] = f"Character{k + 1}"

@@ -690,7 +690,7 @@ def game(use_rig):
             button("Weapons", "WEAPON", (-125, 280), (150, 60), [call(gm, "selectWeapon", "UIManager"),
                                                                 *tutorial_call(TUTORIAL, "weapongSwitcher")],
                    ORANGE, anchor=(1, 0), font=22),
-            obj("PullCrossHair", [rect((0, 40), (54, 54)), image([1, 1, 1, 0.85], "Ring", raycastTarget=False)], [
+            obj("PullCrossHair", [rect((0, 0), (54, 54)), image([1, 1, 1, 0.85], "Ring", raycastTarget=False)], [
                 obj("Dot", [rect((0, 0), (8, 8)), image([1, 0.5, 0.2, 1], "Circle", raycastTarget=False)]),
             ]),
         ]),

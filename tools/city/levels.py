@@ -164,7 +164,7 @@ GANGSTER_BRAIN = {"viewRange": 18, "viewAngle": 110, "fireDistance": 14, "reacti
 GANGSTER_PISTOL = {
     "name": "GangsterPistol",
     "components": [
-        {"type": "Firearm", "damage": 5, "fireRate": 1.2, "magazine": 12, "ammo": 12, "reloadTime": 1.6,
+        {"type": "Firearm", "damage": 3, "fireRate": 1.0, "magazine": 12, "ammo": 12, "reloadTime": 1.6,
          "range": 60, "spread": 1.5, "shotSound": "shot_pistol", "muzzle": "GangsterPistol/Muzzle"},
     ],
     "children": [

@@ -66,9 +66,13 @@ void FollowCamera::snap() {
 
 void FollowCamera::lateUpdate() {
     float dt = Time::deltaTime();
-    if (readInput) {
-        yaw = repeat(yaw + Input::getAxis("Mouse X") * sensitivity * dt, 360.0f);
-        pitch = std::clamp(pitch - Input::getAxis("Mouse Y") * sensitivity * dt, minPitch, maxPitch);
+    // The look axes carry this frame's movement of the mouse or the finger, not a rate: scaled by
+    // the frame time, the same drag would turn the view less the faster the game runs. The
+    // sensitivity is set for a 60 Hz frame; a paused game does not turn.
+    if (readInput && Time::timeScale() > 0.0f) {
+        constexpr float kReferenceFrame = 1.0f / 60.0f;
+        yaw = repeat(yaw + Input::getAxis("Mouse X") * sensitivity * kReferenceFrame, 360.0f);
+        pitch = std::clamp(pitch - Input::getAxis("Mouse Y") * sensitivity * kReferenceFrame, minPitch, maxPitch);
     }
     place(dt);
 }

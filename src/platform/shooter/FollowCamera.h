@@ -42,7 +42,8 @@ public:
     float pitch = 10.0f;  // degrees, positive looks down
     float minPitch = -40.0f;
     float maxPitch = 60.0f;
-    float sensitivity = 120.0f;  // degrees per axis unit per second
+    // Degrees per axis unit, for a 60 Hz frame: the look axes carry each frame's move, not a rate.
+    float sensitivity = 120.0f;
     float collisionRadius = 0.25f;
     float shakeScale = 0.004f;  // world units of jolt per unit of intensity
     float shakeNear = 5.0f;

@@ -4,6 +4,7 @@
 
 #include "ShooterFixture.h"
 #include "platform/core/Assets.h"
+#include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "platform/shooter/EnemyBrain.h"
 #include "platform/shooter/FollowCamera.h"
@@ -113,6 +114,37 @@ TEST_F(ShooterTest, AnAlertedEnemyTurnsAndFiresOnlyWithALineOfSight) {
             EXPECT_LT(angleBetween(enemy.transform().forward(), toHero), 20.0f) << "turned toward the hero";
         }
     }
+}
+
+TEST_F(ShooterTest, TheSameDragTurnsTheViewAsFarAtAnyFrameRate) {
+    auto& hero = character("Hero", {0, 0, 0}, 0);
+    auto& camObject = Runtime::get().createObject("Camera");
+    camObject.addComponent<Camera>();
+    auto& follow = camObject.addComponent<FollowCamera>();
+    follow.target = &hero.transform();
+    frames(1);
+    // Half a second of finger movement, 60 units in all, seen at 60, 20 and 5 frames a second.
+    float turned[3];
+    const int rates[3] = {60, 20, 5};
+    for (int i = 0; i < 3; ++i) {
+        follow.yaw = 0.0f;
+        int n = rates[i] / 2;
+        Input::setAxis("Mouse X", 60.0f / static_cast<float>(n));
+        for (int f = 0; f < n; ++f)
+            Runtime::get().frame(1.0f / static_cast<float>(rates[i]));
+        Input::setAxis("Mouse X", 0.0f);
+        turned[i] = follow.yaw;
+    }
+    EXPECT_NEAR(turned[0], 120.0f, 0.01f);
+    EXPECT_NEAR(turned[1], turned[0], 0.01f);
+    EXPECT_NEAR(turned[2], turned[0], 0.01f);
+    // Paused, the view holds still.
+    Time::setTimeScale(0.0f);
+    Input::setAxis("Mouse X", 1.0f);
+    frames(5);
+    Input::setAxis("Mouse X", 0.0f);
+    Time::setTimeScale(1.0f);
+    EXPECT_NEAR(follow.yaw, turned[2], 0.01f);
 }
 
 TEST_F(ShooterTest, TheCameraShakeMovesTheViewAndEndsAfterItsDuration) {

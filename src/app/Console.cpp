@@ -83,6 +83,13 @@ void runFrames(long frames) {
 // The component a path starts from: the live one of that type in the scene, else the class-wide
 // instance.
 Value rootOf(const std::string& typeName) {
+    // An object path (it has a '/'; a root object is reached through a reference) starts at that
+    // object: `get Levels/lv1/Gangster1.position`.
+    if (typeName.find('/') != std::string::npos) {
+        GameObject* o = Runtime::get().scene().findByPath(typeName);
+        if (!o) throw CommandError("no object at '" + typeName + "'");
+        return ObjectValue{o};
+    }
     const TypeInfo* type = TypeInfo::find(typeName);
     if (!type || !type->isComponent) throw CommandError("no component type '" + typeName + "'");
     if (Component* c = Runtime::get().scene().findComponent(*type)) return ComponentValue{c};

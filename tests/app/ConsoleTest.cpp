@@ -216,7 +216,8 @@ TEST_F(ConsoleTest, CommandsArrivingBetweenFramesRunWithoutWaitingForMore) {
 TEST(ConsoleProgram, RunsAScriptHeadless) {
     testing::TempDir dir;
     dir.write("script.txt",
-              "scene\nget Nope.x\nfind Hero\nget Level.position\nstore set CashReward 250\n"
+              "scene\nget Nope.x\nfind Hero\nget Level.position\nget Level/Hero.name\nget Level/Nobody.name\n"
+              "store set CashReward 250\n"
               "store get CashReward\nquit\nscene\n");
     std::string command = std::string("TOBBIN_ASSETS='") + TOBBIN_TEST_DATA + "/console' TOBBIN_DATA_DIR='" +
                           dir.path().string() + "' '" + TOBBIN_BINARY +
@@ -231,7 +232,7 @@ TEST(ConsoleProgram, RunsAScriptHeadless) {
     EXPECT_EQ(pclose(pipe), 0);
     EXPECT_EQ(output,
               "ConsoleNext\nerror: no component type 'Nope'\nLevel/Hero\nerror: no component type "
-              "'Level'\nok\n250\nbye\n");
+              "'Level'\nHero\nerror: no object at 'Level/Nobody'\nok\n250\nbye\n");
 }
 
 }  // namespace

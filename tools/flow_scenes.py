@@ -687,6 +687,8 @@ def game(use_rig):
                 obj("Count", [fill(), text("", 28, True, color=GOLD),
                               {"type": "MissionCounter", "label": "Canvas/HUD/Mission/Count"}]),
             ]),
+            obj("Ammo", [rect((-140, 30), (200, 36), (1, 0)),
+                         text("", 24, True, color=GOLD), {"type": "AmmoCounter", "hero": "Tobbin"}]),
             button("Weapons", "WEAPON", (-125, 280), (150, 60), [call(gm, "selectWeapon", "UIManager"),
                                                                 *tutorial_call(TUTORIAL, "weapongSwitcher")],
                    ORANGE, anchor=(1, 0), font=22),

@@ -72,7 +72,8 @@ void FollowCamera::lateUpdate() {
     if (readInput && Time::timeScale() > 0.0f) {
         constexpr float kReferenceFrame = 1.0f / 60.0f;
         yaw = repeat(yaw + Input::getAxis("Mouse X") * sensitivity * kReferenceFrame, 360.0f);
-        pitch = std::clamp(pitch - Input::getAxis("Mouse Y") * sensitivity * kReferenceFrame, minPitch, maxPitch);
+        pitch =
+            std::clamp(pitch - Input::getAxis("Mouse Y") * sensitivity * kReferenceFrame, minPitch, maxPitch);
     }
     place(dt);
 }

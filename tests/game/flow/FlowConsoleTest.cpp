@@ -20,45 +20,27 @@
 #include "platform/services/Browser.h"
 #include "platform/services/Platform.h"
 #include "platform/store/Store.h"
-#include "support/RuntimeFixture.h"
+#include "support/GameFixture.h"
 
 namespace tobbin {
 namespace {
 
-class FlowTest : public testing::RuntimeTest {
+class FlowTest : public testing::GameConsoleTest {
 protected:
     void SetUp() override {
-        RuntimeTest::SetUp();
-        Assets::setRoot(std::filesystem::path(TOBBIN_SOURCE_ASSETS));
-        Store::resetShared(dir.path() / "progress.db");
+        GameConsoleTest::SetUp();
         Analytics::clear();
         Adverts::clear();
         Platform::resetName();
         Platform::resetQuit();
         Browser::setLauncherForTests([](const std::vector<std::string>&) { return true; });
-        Time::setTimeScale(1.0f);
-        forgetMenus();
     }
     void TearDown() override {
-        forgetMenus();
         Browser::setLauncherForTests({});
-        Store::resetShared();
         Platform::resetName();
         Platform::resetQuit();
-        Time::setTimeScale(1.0f);
-        RuntimeTest::TearDown();
+        GameConsoleTest::TearDown();
     }
-    // A new launch of the application: nothing carried over from the last one but the store.
-    static void forgetMenus() {
-        LevelSelectionManager::instance.reset();
-        CharacterSelection::instance.reset();
-        GunSelection::instance.reset();
-        GameManager::instance.reset();
-        UIManager::instance.reset();
-        MainMenu::intance.reset();
-    }
-    std::string c(const std::string& line) { return console.execute(line); }
-    void ok(const std::string& line) { ASSERT_EQ(c(line), "ok") << line; }
     // Enters the game scene the way a player does: through the level-selection screen.
     void playLevel(int level) {
         ok("load LevelSelection");
@@ -83,9 +65,6 @@ protected:
             n += r == request;
         return n;
     }
-
-    testing::TempDir dir;
-    Console console;
 };
 
 // The tile of lockable button K (1 to 11): levels 1 and 2 are always open, lockable button K
@@ -413,7 +392,7 @@ TEST_F(FlowTest, ConsentIsAskedUntilAcceptedAndAdvertsGetThePlayersAnswer) {
     int n = 0;
     for (const Launch& l : launches) {
         SCOPED_TRACE("launch " + std::to_string(++n));
-        forgetMenus();
+        forgetInstances();
         Adverts::clear();
         ok("loadindex 0");
         ok("step 1");

@@ -9,19 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "app/Console.h"
-#include "game/flow/CharacterSelection.h"
 #include "game/flow/GameManager.h"
-#include "game/flow/LevelSelectionManager.h"
-#include "game/flow/UIManager.h"
 #include "game/hero/GameHealth.h"
 #include "game/population/Node.h"
 #include "platform/nav/NavMesh.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
-#include "platform/store/Store.h"
-#include "support/RuntimeFixture.h"
+#include "support/GameFixture.h"
 
 namespace tobbin {
 namespace {
@@ -41,26 +36,8 @@ const Level kLevels[12] = {
     {{-1123.4f, 47.17f, 83.1f}, 180, {0, 1}}, {{-1123.4f, 47.17f, 83.1f}, 180, {0, 1}},
 };
 
-class LevelContentTest : public testing::RuntimeTest {
+class LevelContentTest : public testing::GameConsoleTest {
 protected:
-    void SetUp() override {
-        RuntimeTest::SetUp();
-        Assets::setRoot(std::filesystem::path(TOBBIN_SOURCE_ASSETS));
-        Store::resetShared(dir.path() / "progress.db");
-        forget();
-    }
-    void TearDown() override {
-        forget();
-        Store::resetShared();
-        RuntimeTest::TearDown();
-    }
-    static void forget() {
-        LevelSelectionManager::instance.reset();
-        CharacterSelection::instance.reset();
-        GameManager::instance.reset();
-        UIManager::instance.reset();
-    }
-    void ok(const std::string& line) { ASSERT_EQ(console.execute(line), "ok") << line; }
     static std::string printed(const vec3& v) {
         std::ostringstream s;
         s << "(" << v.x << ", " << v.y << ", " << v.z << ")";
@@ -78,9 +55,6 @@ protected:
             if (isScenery(c)) return true;
         return false;
     }
-
-    testing::TempDir dir;
-    Console console;
 };
 
 TEST_F(LevelContentTest, EachLevelStartsOnOpenPavementWithItsOwnGroupMarkersAndGangsters) {

@@ -4,51 +4,27 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
-#include "app/Console.h"
-#include "game/flow/CharacterSelection.h"
-#include "game/flow/GameManager.h"
-#include "game/flow/LevelOneTutorialHandlerScript.h"
-#include "game/flow/LevelSelectionManager.h"
-#include "game/flow/UIManager.h"
 #include "game/hero/GameHealth.h"
 #include "platform/input/Input.h"
 #include "platform/services/Analytics.h"
-#include "platform/shooter/FollowCamera.h"
-#include "platform/store/Store.h"
-#include "support/RuntimeFixture.h"
+#include "support/GameFixture.h"
 
 namespace tobbin {
 namespace {
 
-class LevelOneRunTest : public testing::RuntimeTest {
+class LevelOneRunTest : public testing::GameConsoleTest {
 protected:
     void SetUp() override {
-        RuntimeTest::SetUp();
+        GameConsoleTest::SetUp();
         Input::reset();
-        Assets::setRoot(std::filesystem::path(TOBBIN_SOURCE_ASSETS));
-        Store::resetShared(dir.path() / "progress.db");
-        forget();
     }
     void TearDown() override {
-        forget();
         Input::reset();
-        Store::resetShared();
-        RuntimeTest::TearDown();
+        GameConsoleTest::TearDown();
     }
-    static void forget() {
-        LevelSelectionManager::instance.reset();
-        CharacterSelection::instance.reset();
-        GameManager::instance.reset();
-        UIManager::instance.reset();
-        LevelOneTutorialHandlerScript::Instance.reset();
-    }
-    std::string c(const std::string& line) { return console.execute(line); }
-    void ok(const std::string& line) { ASSERT_EQ(c(line), "ok") << line; }
-
     // The living gangsters of the running level.
     static std::vector<GameObject*> gangsters() {
         std::vector<GameObject*> out;
@@ -57,22 +33,6 @@ protected:
             if (!h->dead) out.push_back(&h->gameObject());
         return out;
     }
-    // One frame of the look axes turns the view onto a point.
-    void lookAt(const vec3& point) {
-        FollowCamera* cam = FollowCamera::main();
-        vec3 to = point - cam->transform().position();
-        float yaw = std::atan2(to.x, to.z) * kRad2Deg;
-        float pitch = -std::atan2(to.y, std::hypot(to.x, to.z)) * kRad2Deg;
-        float perUnit = cam->sensitivity / 60.0f;
-        ok("axis Mouse X " + std::to_string(deltaAngle(cam->yaw, yaw) / perUnit));
-        ok("axis Mouse Y " + std::to_string(-(pitch - cam->pitch) / perUnit));
-        ok("step 1");
-        ok("axis Mouse X 0");
-        ok("axis Mouse Y 0");
-    }
-
-    testing::TempDir dir;
-    Console console;
 };
 
 TEST_F(LevelOneRunTest, ANewPlayerLearnsTheControlsAndWinsLevelOne) {
@@ -129,7 +89,7 @@ TEST_F(LevelOneRunTest, ANewPlayerLearnsTheControlsAndWinsLevelOne) {
     for (int frame = 0; frame < 60 * 90 && GameManager::instance->enemyCount < goal; frame += 12) {
         auto alive = gangsters();
         if (alive.empty()) break;
-        lookAt(alive.front()->transform().position() + vec3(0, 1.2f, 0));
+        testing::lookAt(console, alive.front()->transform().position() + vec3(0, 1.2f, 0));
         ok("button down Fire");
         ok("step 1");
         ok("button up Fire");

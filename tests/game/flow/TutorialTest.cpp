@@ -21,7 +21,7 @@
 #include "platform/shooter/Loadout.h"
 #include "platform/store/Store.h"
 #include "platform/ui/Text.h"
-#include "support/RuntimeFixture.h"
+#include "support/GameFixture.h"
 
 namespace tobbin {
 namespace {
@@ -30,26 +30,8 @@ constexpr int kPanels = 7;
 constexpr int kControls = 8;
 constexpr int kFramesPerSecond = 60;
 
-class TutorialTest : public testing::RuntimeTest {
+class TutorialTest : public testing::GameTest {
 protected:
-    void SetUp() override {
-        RuntimeTest::SetUp();
-        Assets::setRoot(std::filesystem::path(TOBBIN_SOURCE_ASSETS));
-        Store::resetShared(dir.path() / "progress.db");
-        Time::setTimeScale(1.0f);
-        forget();
-    }
-    void TearDown() override {
-        forget();
-        Store::resetShared();
-        Time::setTimeScale(1.0f);
-        RuntimeTest::TearDown();
-    }
-    static void forget() {
-        LevelOneTutorialHandlerScript::Instance.reset();
-        GameManager::instance.reset();
-    }
-
     static std::vector<Ref<GameObject>> row(const std::string& name, int n, bool active) {
         std::vector<Ref<GameObject>> out;
         for (int i = 0; i < n; ++i) {
@@ -95,7 +77,6 @@ protected:
         return on(panels, step) && on(events, step);
     }
 
-    testing::TempDir dir;
     std::vector<Ref<GameObject>> hud, panels, events, controls;
     GameObject* tutOff = nullptr;
     GameObject* tutorialObject = nullptr;

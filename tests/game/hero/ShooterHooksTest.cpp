@@ -21,41 +21,26 @@
 #include "platform/shooter/Loadout.h"
 #include "platform/shooter/Projectile.h"
 #include "platform/store/Store.h"
-#include "support/RuntimeFixture.h"
+#include "support/GameFixture.h"
 
 namespace tobbin {
 namespace {
 
-class ShooterHooksTest : public testing::RuntimeTest {
+class ShooterHooksTest : public testing::GameTest {
 protected:
     void SetUp() override {
-        RuntimeTest::SetUp();
-        Assets::setRoot(std::filesystem::path(TOBBIN_SOURCE_ASSETS));
-        Store::resetShared(dir.path() / "progress.db");
-        forget();
+        GameTest::SetUp();
         ASSERT_TRUE(Runtime::get().loadScene("LevelSelection"));
         frames(1);
         LevelSelectionManager::instance->selectedLevelNumber = 1;
         ASSERT_TRUE(Runtime::get().loadScene("GamePlay"));
         frames(1);
-        Time::setTimeScale(1.0f);
         gm = GameManager::instance.get();
         ASSERT_NE(gm, nullptr);
         ui = gm->uiManRef.tryGet();
         ASSERT_NE(ui, nullptr);
         clicks = gm->getComponent<AudioSource>();
         ASSERT_NE(clicks, nullptr);
-    }
-    void TearDown() override {
-        forget();
-        Store::resetShared();
-        Time::setTimeScale(1.0f);
-        RuntimeTest::TearDown();
-    }
-    static void forget() {
-        GameManager::instance.reset();
-        UIManager::instance.reset();
-        LevelSelectionManager::instance.reset();
     }
 
     // A framework character with the game's health, on the ground at `at`.
@@ -85,7 +70,6 @@ protected:
     GameObject& panel() const { return *ui->weaponsSelectionPanel; }
     BodyMotor& motorOf(HeroControls& c) const { return *c.getComponent<BodyMotor>(); }
 
-    testing::TempDir dir;
     GameManager* gm = nullptr;
     UIManager* ui = nullptr;
     AudioSource* clicks = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/input/Input.h"
 #include "platform/shooter/FollowCamera.h"
 #include "platform/shooter/Health.h"
+#include "support/ConsoleLook.h"
 #include "support/RuntimeFixture.h"
 
 namespace tobbin {
@@ -50,16 +51,7 @@ TEST_F(ArenaRunTest, TheHeroKillsThreeEnemiesWithThePistol) {
             }
         }
         if (!aim) break;
-        // Turn the view onto the gangster's chest with one frame of the look axes.
-        vec3 to = aim->transform().position() + vec3(0, 1.2f, 0) - cam->transform().position();
-        float yaw = std::atan2(to.x, to.z) * kRad2Deg;
-        float pitch = -std::atan2(to.y, std::hypot(to.x, to.z)) * kRad2Deg;
-        float perUnit = cam->sensitivity / 60.0f;
-        run("axis Mouse X " + std::to_string(deltaAngle(cam->yaw, yaw) / perUnit));
-        run("axis Mouse Y " + std::to_string(-(pitch - cam->pitch) / perUnit));
-        run("step 1");
-        run("axis Mouse X 0");
-        run("axis Mouse Y 0");
+        testing::lookAt(console, aim->transform().position() + vec3(0, 1.2f, 0));
         run("button down Fire");
         run("step 1");
         run("button up Fire");

@@ -1,0 +1,60 @@
+#pragma once
+// The game's own scenes on a fresh runtime: the real assets, saved progress in a folder of the
+// test's own, normal time, and none of the class-wide instances an earlier test's scenes left
+// behind (a new launch of the application carries nothing over but the store). GameConsoleTest
+// adds the console that drives the game as scripted play does.
+
+#include <string>
+
+#include "app/Console.h"
+#include "game/flow/CharacterSelection.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/GunSelection.h"
+#include "game/flow/LevelOneTutorialHandlerScript.h"
+#include "game/flow/LevelSelectionManager.h"
+#include "game/flow/MainMenu.h"
+#include "game/flow/UIManager.h"
+#include "platform/core/Time.h"
+#include "platform/store/Store.h"
+#include "support/ConsoleLook.h"
+#include "support/RuntimeFixture.h"
+
+namespace tobbin::testing {
+
+class GameTest : public RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        Assets::setRoot(std::filesystem::path(TOBBIN_SOURCE_ASSETS));
+        Store::resetShared(dir.path() / "progress.db");
+        Time::setTimeScale(1.0f);
+        forgetInstances();
+    }
+    void TearDown() override {
+        forgetInstances();
+        Store::resetShared();
+        Time::setTimeScale(1.0f);
+        RuntimeTest::TearDown();
+    }
+    static void forgetInstances() {
+        LevelSelectionManager::instance.reset();
+        CharacterSelection::instance.reset();
+        GunSelection::instance.reset();
+        GameManager::instance.reset();
+        UIManager::instance.reset();
+        MainMenu::intance.reset();
+        LevelOneTutorialHandlerScript::Instance.reset();
+    }
+
+    TempDir dir;
+};
+
+class GameConsoleTest : public GameTest {
+protected:
+    std::string c(const std::string& line) { return console.execute(line); }
+    void ok(const std::string& line) { ASSERT_EQ(c(line), "ok") << line; }
+
+    Console console;
+};
+
+}  // namespace tobbin::testing

@@ -450,7 +450,7 @@ def weapon_panel():
     items = []
     for i, (nm, switcher) in enumerate(guns):
         items.append(button(f"Gun{i}", nm, (-375 + 150 * i, 0), (136, 100),
-                            [call("Tobbin", switcher, "HeroControls"), *tutorial_call(TUTORIAL, "gunSelection")],
+                            [call("Tobbin", switcher, "HeroControls"), *tutorial_call("gunSelection")],
                             SLATE_LIGHT if i < 4 else BLUE, font=20, interactable=i >= 4))
     return obj("WeaponsPanel", [rect((0, -120), (940, 130), (0.5, 1)), image(SLATE)], [
         obj("Buttons", [fill()], items),
@@ -468,7 +468,7 @@ def result_panel(name, title, color, lines, buttons_, active=False):
     ], active)
 
 
-# The first-level tutorial's object; None while the scene has none.
+# The first-level tutorial's driver, inside level 1's content group.
 TUTORIAL = "Levels/lv1/Tutorial"
 
 # The hero's inventory in slot order: slot n is the n-th weapon (tools/hero_weapons.py makes them).
@@ -531,12 +531,12 @@ def round_button(name, label_text, pos, diameter, color, calls=None, hold=None, 
     ])
 
 
-def tutorial_call(tut, op):
-    """A control's call that moves the first-level tutorial on; none in a scene without it."""
-    return [call(tut, op, "LevelOneTutorialHandlerScript")] if tut else []
+def tutorial_call(op):
+    """A control's call that moves the first-level tutorial on."""
+    return [call(TUTORIAL, op, "LevelOneTutorialHandlerScript")]
 
 
-def on_foot_controls(tut):
+def on_foot_controls():
     """The touch controls of the hero on foot: stick and camera drag, fire, jump, swing, pull,
     fists, grenade, crouch and run. Each tutorial control also tells the tutorial it was used."""
     hero = "Tobbin"
@@ -547,7 +547,7 @@ def on_foot_controls(tut):
                            {"type": "TouchDragArea", "sensitivity": 0.12}]),
         obj("Joystick", [rect((180, 180), (250, 250), (0, 0)), image(dark, "Circle"),
                          {"type": "TouchJoystick", "knob": "Canvas/HUD/Controls/Joystick/Knob",
-                          "onTouch": tutorial_call(tut, "joyStickTocuh")}], [
+                          "onTouch": tutorial_call("joyStickTocuh")}], [
             obj("Ring", [fill(), image([1, 1, 1, 0.30], "Ring", raycastTarget=False)]),
             obj("Knob", [rect((0, 0), (110, 110)), image([1, 1, 1, 0.75], "Knob", raycastTarget=False)]),
         ]),
@@ -557,9 +557,9 @@ def on_foot_controls(tut):
         round_button("Jump", "JUMP", (-330, 75), 110, dark, hold="Jump"),
         round_button("Swing", "SWING", (-335, 205), 110, [0.20, 0.50, 0.90, 0.85],
                      [call("Abilities", "playerSwingFunction", "AbilitiesHandler"),
-                      *tutorial_call(tut, "swing")]),
+                      *tutorial_call("swing")]),
         round_button("Pull", "PULL", (-280, 330), 100, [0.98, 0.58, 0.16, 0.85],
-                     [call(hero, "Play", "Animator", "Pull"), *tutorial_call(tut, "pull")]),
+                     [call(hero, "Play", "Animator", "Pull"), *tutorial_call("pull")]),
         round_button("Melee", "FISTS", (-60, 385), 86, dark, [call(hero, "meleeSwitcher", "HeroControls")], font=17),
         round_button("Grenade", "GRENADE", (-160, 385), 86, dark, [call(hero, "GrendateToggle", "HeroControls")],
                      font=14),
@@ -674,7 +674,7 @@ def game(use_rig):
                          active=False) for n in range(1, 13)]
     canvas = obj(ui, [{"type": "Canvas"}], [
         obj("HUD", [fill()], [
-            on_foot_controls(TUTORIAL),
+            on_foot_controls(),
             button("Pause", "II", (24, -24), (84, 84), [call(gm, "OnPause", "UIManager")], SLATE,
                    anchor=(0, 1), pivot=(0, 1), font=34),
             obj("HeroHealth", [rect((130, -40), (300, 22), (0, 1), None, (0, 0.5)), image([0, 0, 0, 0.5])], [
@@ -690,14 +690,14 @@ def game(use_rig):
             obj("Ammo", [rect((-140, 30), (200, 36), (1, 0)),
                          text("", 24, True, color=GOLD), {"type": "AmmoCounter", "hero": "Tobbin"}]),
             button("Weapons", "WEAPON", (-125, 280), (150, 60), [call(gm, "selectWeapon", "UIManager"),
-                                                                *tutorial_call(TUTORIAL, "weapongSwitcher")],
+                                                                *tutorial_call("weapongSwitcher")],
                    ORANGE, anchor=(1, 0), font=22),
             obj("PullCrossHair", [rect((0, 0), (54, 54)), image([1, 1, 1, 0.85], "Ring", raycastTarget=False)], [
                 obj("Dot", [rect((0, 0), (8, 8)), image([1, 0.5, 0.2, 1], "Circle", raycastTarget=False)]),
             ]),
         ]),
         weapon_panel(),
-        *([tutorial_ui(gm)] if TUTORIAL else []),
+        tutorial_ui(gm),
         obj("PickUpTextPanel", [fill()], banners),
         obj("LandingPanel", [fill()], [
             obj("Shade", [fill(), image([0, 0, 0, 0.45], None)]),
@@ -707,7 +707,7 @@ def game(use_rig):
                 obj("Texts", [fill()], landing_texts),
                 button("Ok", "LET'S GO", (0, -140), (260, 84),
                        [call(gm, "landingInstuctionOk", "UIManager"),
-                        *([call(TUTORIAL, "SetActive", "GameObject", True)] if TUTORIAL else [])], GREEN, font=32),
+                        call(TUTORIAL, "SetActive", "GameObject", True)], GREEN, font=32),
             ]),
         ]),
         result_panel("PauseScreen", "PAUSED", SLATE_LIGHT, [], [
@@ -757,9 +757,8 @@ def game(use_rig):
         click_source(),
     ])
     scene = world()
-    if TUTORIAL:
-        levels = next(o for o in scene if o["name"] == "Levels")
-        levels["children"][0].setdefault("children", []).append(tutorial_handler())
+    levels = next(o for o in scene if o["name"] == "Levels")
+    levels["children"][0].setdefault("children", []).append(tutorial_handler())
     write("GamePlay", scene + [
         hero,
         follow_camera(),

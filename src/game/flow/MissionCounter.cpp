@@ -1,6 +1,7 @@
 #include "game/flow/MissionCounter.h"
 
 #include <algorithm>
+#include <string>
 
 #include "game/flow/GameManager.h"
 #include "platform/core/Registration.h"
@@ -20,9 +21,8 @@ void MissionCounter::lateUpdate() {
     if (!text || !gm || !gm->isAttached()) return;
     int goal = GameManager::goalOf(gm->runningLevel());
     int count = std::clamp(gm->enemyCount, 0, goal);
-    if (count == shownCount_ && goal == shownGoal_) return;
-    shownCount_ = count, shownGoal_ = goal;
-    text->text = goal > 0 ? caption + " " + std::to_string(count) + " / " + std::to_string(goal) : "";
+    std::string shown = goal > 0 ? caption + " " + std::to_string(count) + " / " + std::to_string(goal) : "";
+    if (text->text != shown) text->text = shown;
 }
 
 }  // namespace tobbin

@@ -16,10 +16,6 @@ public:
 
     Ref<Text> label;  // unset: the Text on this object
     std::string caption = "TARGETS";
-
-private:
-    int shownCount_ = -1;
-    int shownGoal_ = -1;
 };
 
 }  // namespace tobbin

@@ -1398,22 +1398,25 @@ void PhysicsWorld::deliverSide(EventType type, const Touch& t, bool sideA) {
     Rigidbody* body = state(self).owner;
     if (body && body->isAttached() && &body->gameObject() != &object) gather(body->gameObject());
 
-    if (t.trigger) {
-        static constexpr const char* names[] = {"onTriggerEnter", "onTriggerStay", "onTriggerExit"};
+    // Each enabled receiver hears the event under its callback's name; a throw ends only its own.
+    auto each = [&](const char* const(&names)[3], auto&& call) {
         const char* name = names[static_cast<int>(type)];
         for (size_t i = 0; i < count; ++i) {
             Component* c = receivers[i];
-            if (!c->isActiveAndEnabled()) continue;
-            Runtime::callSafely(*c, name, [&] {
-                if (type == EventType::Enter) {
-                    c->onTriggerEnter(other);
-                } else if (type == EventType::Stay) {
-                    c->onTriggerStay(other);
-                } else {
-                    c->onTriggerExit(other);
-                }
-            });
+            if (c->isActiveAndEnabled()) Runtime::callSafely(*c, name, [&] { call(*c); });
         }
+    };
+    if (t.trigger) {
+        static constexpr const char* names[] = {"onTriggerEnter", "onTriggerStay", "onTriggerExit"};
+        each(names, [&](Component& c) {
+            if (type == EventType::Enter) {
+                c.onTriggerEnter(other);
+            } else if (type == EventType::Stay) {
+                c.onTriggerStay(other);
+            } else {
+                c.onTriggerExit(other);
+            }
+        });
         return;
     }
     Collision collision;
@@ -1433,20 +1436,15 @@ void PhysicsWorld::deliverSide(EventType type, const Touch& t, bool sideA) {
         collision.contacts[i] = p;
     }
     static constexpr const char* names[] = {"onCollisionEnter", "onCollisionStay", "onCollisionExit"};
-    const char* name = names[static_cast<int>(type)];
-    for (size_t i = 0; i < count; ++i) {
-        Component* c = receivers[i];
-        if (!c->isActiveAndEnabled()) continue;
-        Runtime::callSafely(*c, name, [&] {
-            if (type == EventType::Enter) {
-                c->onCollisionEnter(collision);
-            } else if (type == EventType::Stay) {
-                c->onCollisionStay(collision);
-            } else {
-                c->onCollisionExit(collision);
-            }
-        });
-    }
+    each(names, [&](Component& c) {
+        if (type == EventType::Enter) {
+            c.onCollisionEnter(collision);
+        } else if (type == EventType::Stay) {
+            c.onCollisionStay(collision);
+        } else {
+            c.onCollisionExit(collision);
+        }
+    });
 }
 
 // ---- Queries ----

@@ -38,7 +38,7 @@ tobbin_build() {
   local dir=$1
   shift
   local jobs
-  jobs=$(nproc 2>/dev/null || echo 2)
+  jobs=${TOBBIN_JOBS:-$(nproc 2>/dev/null || echo 2)}
   cmake -S . -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
 }

@@ -145,6 +145,30 @@ def level_group(n):
             "children": children}
 
 
+CAR_KINDS = ["CarHatchback", "CarSaloon", "CarTaxi", "CarVan"]
+PARKED_PER_LEVEL = 2
+
+
+def parked_cars():
+    """Cars left at the city's parking places, engine off: the two nearest each level's start (a
+    place near two starts is used once), for the hero to take."""
+    with open(os.path.join(ASSETS, "templates", "City.json"), encoding="utf-8") as f:
+        city = json.load(f)
+    places = next(c for c in city["children"] if c["name"] == "ParkedCarPlaces")["children"]
+    chosen = []
+    for n in range(1, 13):
+        sx, _, sz = START[n - 1]
+        near = sorted(places, key=lambda p: math.hypot(p["position"][0] - sx, p["position"][2] - sz))
+        for place in [p for p in near if p not in chosen][:PARKED_PER_LEVEL]:
+            chosen.append(place)
+    cars = []
+    for k, place in enumerate(chosen):
+        x, y, z = place["position"]
+        cars.append({"name": f"Parked{k + 1}", "template": CAR_KINDS[k % len(CAR_KINDS)],
+                     "position": [x, r3(y + 0.6), z], "rotation": place["rotation"]})
+    return cars
+
+
 def world():
     """Every object of the game scene's world, in scene order."""
     return [
@@ -156,6 +180,7 @@ def world():
                          "shadowDistance": 200}]},
         {"name": "City", "template": "City"},
         {"name": "Levels", "children": [level_group(n) for n in range(1, 13)]},
+        {"name": "ParkedCars", "children": parked_cars()},
         {"name": "AIContoller", "components": [{"type": "AIContoller", "player": PLAYER_POINT}]},
     ]
 

@@ -517,6 +517,17 @@ def follow_camera():
     ], position=(START[0][0], START[0][1] + 3, START[0][2] - 6), tag="MainCamera")
 
 
+def vehicle_camera():
+    """The chase camera of the hero's car: off until boarding hands it a car. Its line of sight
+    pulls in for the city's buildings (layer 0) only, never for its own car or the traffic."""
+    return obj("VehicleCamera", [
+        {"type": "Camera", "enabled": False, "fieldOfView": 62, "farClipPlane": 1500, "clearFlags": "SolidColor",
+         "backgroundColor": [0.55, 0.68, 0.85, 1]},
+        {"type": "VehicleCamera", "enabled": False, "distance": 6.0, "height": 2.2, "Angle": 12,
+         "lineOfSightMask": 1},
+    ], position=(START[0][0], START[0][1] + 3, START[0][2] - 8))
+
+
 def round_button(name, label_text, pos, diameter, color, calls=None, hold=None, font=20, anchor=(1, 0)):
     """A round on-screen control: with `hold` it keeps a named input button down while touched,
     with `calls` it runs operations when tapped."""
@@ -564,6 +575,36 @@ def on_foot_controls():
         round_button("Grenade", "GRENADE", (-160, 385), 86, dark, [call(hero, "GrendateToggle", "HeroControls")],
                      font=14),
     ])
+
+
+def pedal(name, label_text, pos, diameter, color, op, on, off, font=20, anchor=(1, 0), size=None):
+    """A held driving control: touching it calls GameControl's `op` with `on`, lifting the finger
+    (or the panel going away under it) calls it with `off`."""
+    shape = size if size else (diameter, diameter)
+    return obj(name, [rect(pos, shape, anchor), image(color, "Circle" if not size else "RoundedRect"),
+                      {"type": "TouchButton", "button": name, "pressedColor": [0.65, 0.70, 0.78, 1],
+                       "onTouch": [call("GameControl", op, "GameControl", on)],
+                       "onRelease": [call("GameControl", op, "GameControl", off)]}], [
+        obj("Ring", [fill(), image([1, 1, 1, 0.35], "Ring" if not size else "RoundedRect", raycastTarget=False)]),
+        obj("Label", [fill(), text(label_text, font, True)]),
+    ])
+
+
+def driving_controls():
+    """The driving panel: steering on the left thumb, throttle, brake and reverse, hand brake and
+    boost on the right, and the camera switch up top. Boarding shows it while the hero drives."""
+    dark = [0.10, 0.12, 0.16, 0.55]
+    return obj("Driving", [fill()], [
+        pedal("SteerLeft", "<", (120, 140), 150, dark, "VehicleSteer", -1.0, 0.0, font=54, anchor=(0, 0)),
+        pedal("SteerRight", ">", (300, 140), 150, dark, "VehicleSteer", 1.0, 0.0, font=54, anchor=(0, 0)),
+        pedal("Throttle", "GAS", (-140, 150), 180, [0.22, 0.68, 0.32, 0.85], "VehicleAccelForward", 1.0, 0.0,
+              font=32),
+        pedal("BrakeReverse", "BRAKE", (-335, 95), 120, [0.86, 0.26, 0.24, 0.85], "VehicleAccelBack", -1.0, 0.0),
+        pedal("HandBrake", "HAND\nBRAKE", (-335, 235), 110, dark, "VehicleHandBrake", True, False, font=17),
+        pedal("Boost", "NITRO", (-160, 345), 104, [0.20, 0.50, 0.90, 0.85], "VehicleShift", True, False, font=20),
+        round_button("Camera", "CAM", (-70, -140), 86, dark, [call("VehicleCamera", "CameraSwitch", "VehicleCamera")],
+                     font=20, anchor=(1, 1)),
+    ], active=False)
 
 
 # What the first-level tutorial says, step by step (steps 0-4 follow the controls in order; the last
@@ -675,6 +716,7 @@ def game(use_rig):
     canvas = obj(ui, [{"type": "Canvas"}], [
         obj("HUD", [fill()], [
             on_foot_controls(),
+            driving_controls(),
             button("Pause", "II", (24, -24), (84, 84), [call(gm, "OnPause", "UIManager")], SLATE,
                    anchor=(0, 1), pivot=(0, 1), font=34),
             obj("HeroHealth", [rect((130, -40), (300, 22), (0, 1), None, (0, 0.5)), image([0, 0, 0, 0.5])], [
@@ -762,6 +804,8 @@ def game(use_rig):
     write("GamePlay", scene + [
         hero,
         follow_camera(),
+        vehicle_camera(),
+        obj("GameControl", [{"type": "GameControl", "controlMode": "touch"}]),
         obj("Abilities", [{"type": "AbilitiesHandler", "Player": "Tobbin", "defaultSwingTime": 1.2}]),
         obj("Sounds", children=[
             obj("GamePlay_Bg", [{"type": "AudioSource", "clip": "background_loop", "loop": True, "volume": 0.5}],

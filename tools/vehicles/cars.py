@@ -297,12 +297,24 @@ def make_car(name, kind):
     }
 
 
+# Vehicles have a layer of their own, so the chase camera's line of sight can look past its own
+# car and the cars round it and pull in only for the city.
+VEHICLE_LAYER = 20
+
+
+def on_layer(o, layer):
+    o["layer"] = layer
+    for c in o.get("children", []):
+        on_layer(c, layer)
+    return o
+
+
 def outputs():
     files = {}
     for name, mat in {**MATERIALS, **PAINTS}.items():
         files[os.path.join(ASSETS, "materials", name + ".json")] = mat
     for name, kind in KINDS.items():
-        files[os.path.join(ASSETS, "templates", name + ".json")] = make_car(name, kind)
+        files[os.path.join(ASSETS, "templates", name + ".json")] = on_layer(make_car(name, kind), VEHICLE_LAYER)
     return files
 
 

@@ -58,6 +58,12 @@ void GameControl::update() {
     if (Input::getKeyUp("D")) steerAmount = 0.0f;
     if (Input::getKeyDown("A")) steerAmount = -1.0f;
     if (Input::getKeyUp("A")) steerAmount = 0.0f;
+    // A keyboard has no on-screen hand brake or boost: Space and either Shift stand in for them,
+    // by their edges too.
+    if (Input::getKeyDown("Space")) brake = true;
+    if (Input::getKeyUp("Space")) brake = false;
+    if (Input::getKeyDown("Left Shift") || Input::getKeyDown("Right Shift")) shift = true;
+    if (Input::getKeyUp("Left Shift") || Input::getKeyUp("Right Shift")) shift = false;
 }
 
 }  // namespace tobbin

@@ -11,6 +11,7 @@ TOBBIN_REGISTER(TouchButton) {
     t.field("normalColor", &TouchButton::normalColor);
     t.field("pressedColor", &TouchButton::pressedColor);
     t.field("onTouch", &TouchButton::onTouch);
+    t.field("onRelease", &TouchButton::onRelease);
 }
 
 void TouchButton::onPointerDown(const PointerEventData&) {
@@ -21,7 +22,10 @@ void TouchButton::onPointerDown(const PointerEventData&) {
 }
 
 void TouchButton::onPointerUp(const PointerEventData&) {
-    if (pointers_ > 0 && --pointers_ == 0) Input::pressButton(button, false);
+    if (pointers_ > 0 && --pointers_ == 0) {
+        Input::pressButton(button, false);
+        runCalls(onRelease, *this, "onRelease");
+    }
 }
 
 void TouchButton::lateUpdate() {
@@ -34,6 +38,7 @@ void TouchButton::onDisable() {
     if (pointers_ == 0) return;
     pointers_ = 0;
     Input::pressButton(button, false);
+    runCalls(onRelease, *this, "onRelease");
 }
 
 }  // namespace tobbin

@@ -25,6 +25,9 @@ public:
     std::string button = "Fire";
     // Calls made when a finger first touches it (the tutorial listens for the first use).
     std::vector<ButtonCall> onTouch;
+    // Calls made when the last finger lifts, or when the button goes away while held (a pedal on
+    // a panel that is hidden mid-press must not stay down).
+    std::vector<ButtonCall> onRelease;
     Ref<Graphic> targetGraphic;
     vec4 normalColor{1.0f};
     vec4 pressedColor{0.65f, 0.70f, 0.78f, 1.0f};

@@ -177,6 +177,8 @@ def skyline(z=40, seed=7):
 
 
 def click_source():
+    # Each screen's controller names this source as its myAudio in the data too: a button pressed in
+    # the screen's first frame, before the controller has taken the source, still clicks.
     return {"type": "AudioSource", "playOnAwake": False}
 
 
@@ -253,7 +255,8 @@ def menu():
             buttons, exit_panel,
             loading_screen("Swing between the towers to reach a mission faster."),
         ]),
-        obj("MenuManager", [{"type": "MainMenu", "clickSound": "click", "buttons": "Canvas/Buttons",
+        obj("MenuManager", [{"type": "MainMenu", "clickSound": "click", "myAudio": "MenuManager",
+                             "buttons": "Canvas/Buttons",
                              "exitPanel": "Canvas/ExitPanel", "LoadingDailog": "Canvas/LoadingDailog",
                              "LoadingFiller": "Canvas/LoadingDailog/Bar/LoadingFiller"}, click_source()]),
     ])
@@ -342,7 +345,8 @@ def shop(scene, controller, title, models, tip):
         ], active=False),
         loading_screen(tip),
     ])
-    fields = {"type": controller, "clickSound": "click", "btnNext": f"{ui}/btnNext", "btnBuy": f"{ui}/btnBuy",
+    fields = {"type": controller, "clickSound": "click", "myAudio": mgr, "btnNext": f"{ui}/btnNext",
+              "btnBuy": f"{ui}/btnBuy",
               "locked": f"{ui}/Locked", "LeftArrow": f"{ui}/LeftArrow", "RightArrow": f"{ui}/RightArrow",
               "Tobbins": [f"Turntable/{m['name']}" for m in models],
               "unAableToPurchase": f"{ui}/unAableToPurchase", "purchasesccessfully": f"{ui}/purchasesccessfully",
@@ -431,7 +435,7 @@ def level_selection():
                    pivot=(0, 0)),
             loading_screen("Each won mission opens the next one."),
         ]),
-        obj(mgr, [{"type": "LevelSelectionManager", "clickSound": "click",
+        obj(mgr, [{"type": "LevelSelectionManager", "clickSound": "click", "myAudio": mgr,
                    "levelbtns": [f"Canvas/Levels/Level{k + 2}" for k in range(1, 11)] + ["Canvas/Levels/Encore"],
                    "buttonsAniamtions": [f"Canvas/Levels/Level{k + 2}/Face/Number" for k in range(1, 11)],
                    "LoadingDailog": "Canvas/LoadingDailog",
@@ -744,7 +748,7 @@ def game(use_rig):
                                                   [0.95, 0.75, 0.2, 1], [0.6, 0.3, 0.8, 1]]]),
          "bodyMat": body_path, "playerGudgets": gadgets,
          "gunsButton": [f"{ui}/WeaponsPanel/Buttons/Gun{i}" for i in range(6)]},
-        {"type": "UIManager", "clickSound": "click", "pauseScreen": f"{ui}/PauseScreen",
+        {"type": "UIManager", "clickSound": "click", "myAudio": gm, "pauseScreen": f"{ui}/PauseScreen",
          "gameWinScreen": f"{ui}/WinScreen",
          "landindText": [f"{ui}/LandingPanel/Panel/Texts/Text{n}" for n in range(1, 13)],
          "landingInstrutionPanel": f"{ui}/LandingPanel",

@@ -112,10 +112,14 @@ void ShopScreen::btn_buy() {
     int i = std::clamp(GunCounter, 0, lastIndex());
     const ShopItem& item = rules().items[static_cast<size_t>(i)];
     if (owns(item)) return;
-    if (progress::buy(item.key, item.price))
-        startSequence(purchaseSucceeded());
-    else
-        startSequence(purchaseFailed());
+    switch (progress::buy(item.key, item.price)) {
+    case progress::Purchase::Bought: startSequence(purchaseSucceeded()); break;
+    // Another copy of the game bought it a moment ago: it is owned, nothing was paid.
+    case progress::Purchase::AlreadyOwned: break;
+    // A locked or refusing file took nothing: the player is told it did not work and may try again.
+    case progress::Purchase::NotEnoughCash:
+    case progress::Purchase::Failed: startSequence(purchaseFailed()); break;
+    }
 }
 
 Sequence ShopScreen::purchaseSucceeded() {

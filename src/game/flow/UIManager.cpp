@@ -170,11 +170,16 @@ Sequence UIManager::GameOverUI(bool status, float timeDelay) {
     if (resultStatus) {
         switchOnSound(win_Sound, "win_Sound");
         flow::show(*this, gameWinScreen, "gameWinScreen", true);
-        UnlockNextLevel();
         LevelStats* stats = level ? level->levelStatsRef.tryGet() : nullptr;
         int reward = stats ? stats->cashReward : 0;
         if (!stats) Log::error(describe() + ": the running level has no LevelStats; it pays nothing");
-        progress::addCash(static_cast<long long>(inGameCashCount) + reward);
+        {
+            // The next level's key and the reward are one result: a game killed between two separate
+            // writes would keep the key and lose the money.
+            Store::Group result;
+            UnlockNextLevel();
+            progress::addCash(static_cast<long long>(inGameCashCount) + reward);
+        }
         if (Text* line = flow::need(*this, cashRewardTxt, "cashRewardTxt"))
             line->text = "YOU HAVE EARNED " + std::to_string(reward) + " $";
         Analytics::progressionEvent(ProgressionStatus::Start, str("Level ", gaLevel, " Completed"));

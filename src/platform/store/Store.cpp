@@ -343,7 +343,13 @@ struct Store::Impl {
             return;
         }
         mode = Mode::File;
-        if (!fill(saved)) Log::error(str("store: could not write the recovered values into ", file.string()));
+        if (!fill(saved)) {
+            // Kept as pending writes instead, to land once the file takes them.
+            std::vector<Op> ops;
+            for (const auto& [key, value] : saved.ints)
+                ops.push_back(Op::of(Op::Set, key, value));
+            keepPending(std::move(ops), "the recovered values could not be written yet");
+        }
     }
 
     void useMemoryAfterFailedMove(const Salvage& saved) {

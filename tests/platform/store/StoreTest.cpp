@@ -474,7 +474,11 @@ std::string asAnotherUser(const std::function<std::string()>& work) {
     const pid_t child = fork();
     if (child == 0) {
         close(ends[0]);
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(4);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            const std::string cannot = "cannot change user";
+            if (write(ends[1], cannot.data(), cannot.size()) < 0) _exit(2);
+            _exit(0);
+        }
         const std::string out = work();
         if (write(ends[1], out.data(), out.size()) != static_cast<ssize_t>(out.size())) _exit(2);
         _exit(0);
@@ -529,6 +533,7 @@ TEST_F(StoreTest, AReadOnlyFileIsReadPlayedInMemoryAndNeverWritten) {
         });
         fs::permissions(folder, P::all);
         fs::permissions(file(), P::owner_read | P::owner_write);
+        if (seen == "cannot change user") GTEST_SKIP() << "running as root without the right to drop it";
         EXPECT_EQ(seen, "1 1200 1 1500 1 warned 1");
         EXPECT_EQ(readBytes(file()), before) << "the file is never written";
     }

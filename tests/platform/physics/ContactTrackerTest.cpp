@@ -104,7 +104,8 @@ TEST_F(ContactTrackerTest, RecordsOfOnePairMergeIntoOneInThePairsOrder) {
         backward.points[i] = ContactPoint{vec3(10 + float(i), 0, 0), vec3(0, -1, 0), -0.02f, c('B'), c('A')};
     backward.impulse = {0, -5, 0};
 
-    EXPECT_EQ(step({backward, pair('C', 'C'), forward}), (Events{"enter A-B"})) << "a collider never touches itself";
+    EXPECT_EQ(step({backward, pair('C', 'C'), forward}), (Events{"enter A-B"}))
+        << "a collider never touches itself";
     const ContactPair& merged = last[0].pair;
     EXPECT_TRUE(merged.awake) << "awake when any record is";
     ASSERT_EQ(merged.count, Collision::kMaxContacts) << "points up to the limit";

@@ -98,7 +98,8 @@ TEST_F(JointTest, AFixedJointHoldsTwoBodiesTogetherThroughAFallAndABounce) {
     rb.setAngularVelocity({2, 1, 3});
     run(3);
     EXPECT_TRUE(joint.isHolding());
-    vec3 offset = glm::inverse(a.transform().rotation()) * (b.transform().position() - a.transform().position());
+    vec3 offset =
+        glm::inverse(a.transform().rotation()) * (b.transform().position() - a.transform().position());
     EXPECT_LT(glm::length(offset - vec3(1.5f, 0, 0)), 0.05f) << "the trailer stays where it was on the cab";
     quat relative = glm::inverse(a.transform().rotation()) * b.transform().rotation();
     EXPECT_GT(std::abs(relative.w), 0.999f) << "and unturned";

@@ -258,7 +258,8 @@ TEST_F(RigidbodyTest, InterpolationShowsAPoseBetweenTheLastTwoSteps) {
         EXPECT_GT(shown, last);
         EXPECT_LE(shown, rb.position().x + 1e-5f);
         EXPECT_GT(shown, rb.position().x - 6.0f * 0.02f - 1e-4f);
-        EXPECT_FLOAT_EQ(o.transform().position().x, rb.position().x) << "the transform holds the simulated pose";
+        EXPECT_FLOAT_EQ(o.transform().position().x, rb.position().x)
+            << "the transform holds the simulated pose";
         EXPECT_NEAR(mark.transform().renderMatrix()[3].x, shown, 1e-4f) << "its parts are drawn with it";
         last = shown;
     }

@@ -290,7 +290,8 @@ void PhysicsWorld::gatherParts(Rigidbody& b, std::vector<Rigidbody*>& losers) {
 
 // Colliders the body carried before and does not carry now lose their place; those still live
 // (and not on their way out) are handed on afterwards.
-void PhysicsWorld::handOnDropped(Rigidbody& b, const std::vector<Collider*>& old, std::vector<Collider*>& handOn) {
+void PhysicsWorld::handOnDropped(Rigidbody& b, const std::vector<Collider*>& old,
+                                 std::vector<Collider*>& handOn) {
     BodyState& s = state(b);
     for (Collider* c : old) {
         ColliderState& cs = state(*c);
@@ -428,7 +429,8 @@ void PhysicsWorld::createRigidBody(Rigidbody& b, btCollisionShape* shape) {
     bool direct = !s.compound && !s.solids.empty();
     s.tag = ObjectTag{ObjectTag::Kind::Body, &b, direct ? s.solids[0] : nullptr, layers, false, !kinematic};
     rb.setUserPointer(&s.tag);
-    dynamics_->addRigidBody(&rb, kinematic ? btBroadphaseProxy::KinematicFilter : btBroadphaseProxy::DefaultFilter,
+    dynamics_->addRigidBody(&rb,
+                            kinematic ? btBroadphaseProxy::KinematicFilter : btBroadphaseProxy::DefaultFilter,
                             btBroadphaseProxy::AllFilter);
     if (!b.useGravity()) rb.setGravity(btVector3(0, 0, 0));
     if (!kinematic) {

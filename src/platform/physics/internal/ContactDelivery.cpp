@@ -15,7 +15,8 @@ namespace {
 constexpr size_t kUsualReceivers = 32;
 
 bool awake(const ObjectTag& tag) {
-    return tag.body && PhysicsWorld::state(*tag.body).inWorld && PhysicsWorld::state(*tag.body).body->isActive();
+    return tag.body && PhysicsWorld::state(*tag.body).inWorld &&
+           PhysicsWorld::state(*tag.body).body->isActive();
 }
 
 }  // namespace
@@ -53,8 +54,9 @@ void PhysicsWorld::collectContacts() {
             const btManifoldPoint& p = m->getContactPoint(j);
             // Bullet's normal points from body1 to body0: towards a.
             vec3 normal = toVec(p.m_normalWorldOnB);
-            pair.points[pair.count++] = ContactPoint{toVec((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f),
-                                                     normal, p.getDistance(), pair.a, pair.b};
+            pair.points[pair.count++] =
+                ContactPoint{toVec((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f), normal,
+                             p.getDistance(), pair.a, pair.b};
             pair.impulse += normal * p.getAppliedImpulse();
         }
         contacts_.add(pair);

@@ -97,7 +97,8 @@ void PhysicsWorld::syncJoint(Joint& j) {
     btRigidBody& ra = *as.body;
     btTransform inA = btTransform(btQuaternion::getIdentity(), -toBt(as.com)) * s.frameA;
     btRigidBody& rb = b ? *state(*b).body : btTypedConstraint::getFixedBody();
-    btTransform inB = b ? btTransform(btQuaternion::getIdentity(), -toBt(state(*b).com)) * s.frameB : s.frameB;
+    btTransform inB =
+        b ? btTransform(btQuaternion::getIdentity(), -toBt(state(*b).com)) * s.frameB : s.frameB;
 
     std::unique_ptr<btTypedConstraint> constraint;
     switch (j.kind()) {
@@ -107,8 +108,9 @@ void PhysicsWorld::syncJoint(Joint& j) {
             if (hinge.useLimits) {
                 float lo = radians(hinge.limits.min), hi = radians(hinge.limits.max);
                 if (lo > hi) {
-                    report(j, s.lastProblem, str("limits.min ", hinge.limits.min, " is above limits.max ",
-                                                 hinge.limits.max, "; they are swapped"));
+                    report(j, s.lastProblem,
+                           str("limits.min ", hinge.limits.min, " is above limits.max ", hinge.limits.max,
+                               "; they are swapped"));
                     std::swap(lo, hi);
                 }
                 c->setLimit(lo, hi);
@@ -134,7 +136,8 @@ void PhysicsWorld::syncJoint(Joint& j) {
         if (j.breakForce >= 0.0f) {
             constraint->setBreakingImpulseThreshold(j.breakForce * Time::fixedDeltaTime());
         } else {
-            report(j, s.lastProblem, str("breakForce ", j.breakForce, " must be at least 0; the joint never breaks"));
+            report(j, s.lastProblem,
+                   str("breakForce ", j.breakForce, " must be at least 0; the joint never breaks"));
         }
     }
     dynamics_->addConstraint(constraint.get(), !j.enableCollision);
@@ -158,7 +161,8 @@ bool PhysicsWorld::frameJoint(Joint& j, Rigidbody& a, Rigidbody* b) {
     Transform& t = j.transform();
     vec3 main = normalizedOrZero(t.rotation() * j.axis);
     if (main == vec3(0.0f) || !isFinite(main)) {
-        report(j, s.lastProblem, str("axis ", formatVec(j.axis), " has no direction; the joint holds nothing"));
+        report(j, s.lastProblem,
+               str("axis ", formatVec(j.axis), " has no direction; the joint holds nothing"));
         return false;
     }
     vec3 anchor = t.transformPoint(j.anchor);

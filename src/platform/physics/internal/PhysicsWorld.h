@@ -245,7 +245,7 @@ private:
         vec3 bodyPosition{0.0f};  // simulated
         quat bodyRotation{1.0f, 0.0f, 0.0f, 0.0f};
         vec3 up{0.0f};
-        vec3 centre{0.0f};  // of mass
+        vec3 centre{0.0f};         // of mass
         vec3 framePosition{0.0f};  // the transform's, which places the wheels on the body
         quat frameInverse{1.0f, 0.0f, 0.0f, 0.0f};
         float weight = 0.0f;  // gravity along the body's up axis

@@ -52,12 +52,14 @@ struct NearestRay : btCollisionWorld::RayResultCallback {
 
     NearestRay(int mask, QueryTriggers t, const Rigidbody* i) : layerMask(mask), triggers(t), ignore(i) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return objectMayMatch(tagOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)), triggers, ignore);
+        return objectMayMatch(tagOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)), triggers,
+                              ignore);
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         Collider* c = hitCollider(r.m_collisionObject, r.m_localShapeInfo);
         // A ray that starts inside a shape does not hit it.
-        if (!queryAccepts(c, layerMask, triggers, ignore) || r.m_hitFraction <= 0) return m_closestHitFraction;
+        if (!queryAccepts(c, layerMask, triggers, ignore) || r.m_hitFraction <= 0)
+            return m_closestHitFraction;
         m_closestHitFraction = r.m_hitFraction;
         m_collisionObject = r.m_collisionObject;
         collider = c;
@@ -74,12 +76,14 @@ struct NearestSweep : btCollisionWorld::ConvexResultCallback {
 
     NearestSweep(int mask, QueryTriggers t) : layerMask(mask), triggers(t) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return objectMayMatch(tagOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)), triggers, nullptr);
+        return objectMayMatch(tagOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)), triggers,
+                              nullptr);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
         Collider* c = hitCollider(r.m_hitCollisionObject, r.m_localShapeInfo);
         // Shapes the sphere already touches where it starts are not in its way.
-        if (!queryAccepts(c, layerMask, triggers, nullptr) || r.m_hitFraction <= 0) return m_closestHitFraction;
+        if (!queryAccepts(c, layerMask, triggers, nullptr) || r.m_hitFraction <= 0)
+            return m_closestHitFraction;
         m_closestHitFraction = r.m_hitFraction;
         collider = c;
         point = r.m_hitPointLocal;  // Bullet reports the world point here
@@ -145,7 +149,8 @@ int PhysicsWorld::overlapSphere(const vec3& center, float radius, int layerMask,
         if (!objectMayMatch(tag, triggers, nullptr)) continue;
         const btTransform& pose = o->getWorldTransform();
         if (tag->collider) {
-            if (queryAccepts(tag->collider, layerMask, triggers, nullptr) && touches(*o->getCollisionShape(), pose)) {
+            if (queryAccepts(tag->collider, layerMask, triggers, nullptr) &&
+                touches(*o->getCollisionShape(), pose)) {
                 accept(tag->collider);
             }
             continue;

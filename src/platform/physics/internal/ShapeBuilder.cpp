@@ -32,7 +32,8 @@ bool PhysicsWorld::buildShape(Collider& c, const vec3& scale) {
     }
     if (!isFinite(scale) || glm::any(glm::lessThan(glm::abs(scale), vec3(kSmallestScale)))) {
         report(c, s.lastProblem,
-               str("the object's scale ", formatVec(scale), " flattens it; it is left out of the physics world"));
+               str("the object's scale ", formatVec(scale),
+                   " flattens it; it is left out of the physics world"));
         return false;
     }
     vec3 a = glm::abs(scale);

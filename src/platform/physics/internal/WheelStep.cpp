@@ -73,8 +73,8 @@ void PhysicsWorld::updateWheels(Rigidbody& b, float dt) {
         if (!w.isActiveAndEnabled()) continue;
         if (!usable(w)) {
             report(w, state(w).lastProblem,
-                   str("radius ", w.radius, ", mass ", w.mass, " and suspensionDistance ", w.suspensionDistance,
-                       " must be positive numbers; the wheel does nothing"));
+                   str("radius ", w.radius, ", mass ", w.mass, " and suspensionDistance ",
+                       w.suspensionDistance, " must be positive numbers; the wheel does nothing"));
             continue;
         }
         WheelContact& contact = wheelContacts_.emplace_back();
@@ -101,7 +101,8 @@ bool PhysicsWorld::findWheelGround(Rigidbody& b, const WheelFrame& frame, WheelC
     return contact.grounded;
 }
 
-void PhysicsWorld::driveWheel(Rigidbody& b, const WheelFrame& frame, WheelContact& contact, int grounded, float dt) {
+void PhysicsWorld::driveWheel(Rigidbody& b, const WheelFrame& frame, WheelContact& contact, int grounded,
+                              float dt) {
     BodyState& s = state(b);
     btRigidBody& rb = *s.body;
     WheelCollider& w = *contact.wheel;
@@ -112,16 +113,16 @@ void PhysicsWorld::driveWheel(Rigidbody& b, const WheelFrame& frame, WheelContac
     // A driver's number that is not one counts as nothing, said once.
     if (!std::isfinite(w.motorTorque) || !std::isfinite(w.brakeTorque) || !std::isfinite(w.steerAngle)) {
         report(w, state(w).lastProblem,
-               str("motorTorque ", w.motorTorque, ", brakeTorque ", w.brakeTorque, " or steerAngle ", w.steerAngle,
-                   " is not a number; it counts as 0"));
+               str("motorTorque ", w.motorTorque, ", brakeTorque ", w.brakeTorque, " or steerAngle ",
+                   w.steerAngle, " is not a number; it counts as 0"));
     }
     float motorTorque = finiteOrZero(w.motorTorque);
     float brakeTorque = finiteOrZero(w.brakeTorque);
     float steerAngle = finiteOrZero(w.steerAngle);
 
     // Motor torque and the wheel's own damping turn the spin first.
-    float damping = std::min(std::abs(w.angularVelocity_),
-                             std::max(0.0f, finiteOrZero(w.wheelDampingRate)) * std::abs(w.angularVelocity_) * dt / inertia);
+    float damping = std::min(std::abs(w.angularVelocity_), std::max(0.0f, finiteOrZero(w.wheelDampingRate)) *
+                                                               std::abs(w.angularVelocity_) * dt / inertia);
     w.angularVelocity_ += motorTorque / inertia * dt - std::copysign(damping, w.angularVelocity_);
     if (contact.grounded) {
         const RaycastHit& hit = contact.hit;

@@ -1,6 +1,7 @@
 #include "platform/core/Registration.h"
 #include "platform/physics/Collision.h"
 #include "platform/physics/PhysicsScene.h"
+#include "platform/physics/HingeJoint.h"
 #include "platform/physics/WheelCollider.h"
 
 #include <algorithm>
@@ -236,7 +237,13 @@ TEST_F(ContactTest, PartsDestroyedWithoutSwitchingOffLeaveTheWorldWhole) {
         box("Bumper", {0, 1.2f, 2.5f}, {2, 0.5f, 1}, &car).getComponent<BoxCollider>()->setIsTrigger(true);
         GameObject& crate = box("Crate", {4, 3, 0}, {1, 1, 1});
         body(crate);
+        // A trailer hitch: the joint's own object goes first one way round, its connected body's
+        // the other.
+        auto& hitch = crate.addComponent<HingeJoint>();
+        hitch.connectedBody = car.getComponent<Rigidbody>();
+        hitch.axis = {0, 1, 0};
         run(0.5f);
+        ASSERT_TRUE(hitch.isHolding());
         // Take the roots away as the runtime's end does: no onDisable, objects and their
         // children freed in order.
         auto& roots = const_cast<std::vector<std::unique_ptr<GameObject>>&>(Runtime::get().scene().roots());

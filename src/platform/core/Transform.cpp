@@ -23,6 +23,26 @@ glm::mat4 Transform::localToWorldMatrix() const {
     return p ? p->localToWorldMatrix() * local : local;
 }
 
+void Transform::setRenderPose(const vec3& position, const quat& rotation) {
+    hasRenderPose_ = true;
+    renderPoseStamp_ = worldStamp();
+    renderPosition_ = position;
+    renderRotation_ = rotation;
+}
+
+glm::mat4 Transform::renderMatrix() const {
+    for (const Transform* t = this; t; t = t->parent()) {
+        if (!t->hasRenderPose_ || t->renderPoseStamp_ != t->worldStamp()) continue;
+        // From where the posed transform is to where it is shown, applied to this one's matrix.
+        glm::mat4 shown =
+            glm::translate(glm::mat4(1.0f), t->renderPosition_) * glm::mat4_cast(t->renderRotation_);
+        glm::mat4 unshown =
+            glm::mat4_cast(glm::conjugate(t->rotation())) * glm::translate(glm::mat4(1.0f), -t->position());
+        return shown * unshown * localToWorldMatrix();
+    }
+    return localToWorldMatrix();
+}
+
 vec3 Transform::position() const {
     Transform* p = parent();
     return p ? p->transformPoint(localPosition_) : localPosition_;

@@ -60,6 +60,15 @@ public:
     glm::mat4 localToWorldMatrix() const;
     glm::mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
 
+    // The pose the renderer shows this object (and everything below it) at, when that differs
+    // from the pose game logic reads: an interpolated physics body is drawn blended between its
+    // last two steps. It holds only until the transform or a parent is next moved.
+    void setRenderPose(const vec3& position, const quat& rotation);
+    void clearRenderPose() { hasRenderPose_ = false; }
+    // The world matrix to draw with: localToWorldMatrix(), carried along with the nearest render
+    // pose at or above this transform.
+    glm::mat4 renderMatrix() const;
+
     void translate(const vec3& delta, bool inWorldSpace = false);
     void rotate(const vec3& eulerDegrees, bool inWorldSpace = false);
     void rotateAround(const vec3& point, const vec3& axis, float degrees);
@@ -88,6 +97,10 @@ private:
     vec3 localScale_{1.0f};
     uint64_t stamp_ = ++stampCounter_;
     static inline uint64_t stampCounter_ = 0;
+    bool hasRenderPose_ = false;
+    uint64_t renderPoseStamp_ = 0;
+    vec3 renderPosition_{0.0f};
+    quat renderRotation_{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 }  // namespace tobbin

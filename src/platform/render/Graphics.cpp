@@ -112,7 +112,7 @@ void Graphics::buildDrawList(Camera& camera, DrawList& out) {
         DrawItem item;
         item.mesh = mesh;
         item.material = &r->currentMaterial();
-        item.model = worldSpace ? glm::mat4(1.0f) : r->transform().localToWorldMatrix();
+        item.model = worldSpace ? glm::mat4(1.0f) : r->transform().renderMatrix();
         item.distance = glm::length(b.center() - eye);
         item.renderer = r;
         item.castShadows = forShadow;

@@ -231,8 +231,8 @@ TEST(ConsoleProgram, RunsAScriptHeadless) {
         output.append(buf, n);
     EXPECT_EQ(pclose(pipe), 0);
     EXPECT_EQ(output,
-              "ConsoleNext\nerror: no component type 'Nope'\nLevel/Hero\nerror: no component type "
-              "'Level'\nHero\nerror: no object at 'Level/Nobody'\nok\n250\nbye\n");
+              "ConsoleNext\nerror: no component type or top-level object 'Nope'\nLevel/Hero\n(0, 0, 0)\n"
+              "Hero\nerror: no object at 'Level/Nobody'\nok\n250\nbye\n");
 }
 
 }  // namespace

@@ -187,7 +187,8 @@ TEST_F(LifecycleTest, SendMessageReachesEveryReceiverAndReportsAMissingOne) {
     EXPECT_TRUE(Log::contains("sendMessage 'nobodyHasThis' to 'Target' had no receiver"));
     const OpInfo* op = TypeInfo::of<Probe>().op("twice");
     ASSERT_NE(op, nullptr);
-    EXPECT_EQ(op->arg, ArgKind::Int);
+    ASSERT_EQ(op->params.size(), 1u);
+    EXPECT_EQ(op->params[0].kind, ArgKind::Int);
     EXPECT_EQ(op->call(o.getComponent<Probe>(), 21).toInt(), 42);
 }
 

@@ -200,8 +200,8 @@ TEST_F(BindingsTest, ABrokenFileIsReportedAndTheBuiltInBindingsServe) {
     write(R"({"buttons": {"Jump": [3]}})");
     Input::pressKey("W", true);
     step();
-    EXPECT_TRUE(Log::contains("bindings.json: input bindings refused"));
-    EXPECT_TRUE(Log::contains("button 'Jump': key names are strings"));
+    EXPECT_TRUE(Log::contains("input bindings refused, the built-in ones are used"));
+    EXPECT_TRUE(Log::contains("bindings.json, field 'buttons.Jump': key names are strings"));
     EXPECT_EQ(Input::getAxis("Vertical"), 1.0f);
 }
 

@@ -285,10 +285,19 @@ Value resolve(const std::vector<std::string>& parts, size_t count) {
     return at;
 }
 
+// A path as typed, with any quotes taken out ("Crate (1)".position).
+std::string unquoted(std::string_view s) {
+    std::string out;
+    for (char c : trim(s)) {
+        if (c != '"') out += c;
+    }
+    return out;
+}
+
 // The object a command names: a path from a top-level object ("Levels/lv1/Gangster1"), or a dotted
 // path that ends at an object or a component ("GameManager.tobbin").
 GameObject* objectAt(std::string_view text) {
-    std::string path(trim(text));
+    std::string path = unquoted(text);
     if (path.empty()) throw CommandError("expected an object path");
     if (GameObject* o = Runtime::get().scene().findByPath(path)) return o;
     auto parts = splitDots(path);
@@ -315,7 +324,7 @@ std::string lastError() {
 }
 
 std::string cmdGet(std::string_view args) {
-    auto parts = splitDots(trim(args));
+    auto parts = splitDots(unquoted(args));
     return resolve(parts, parts.size()).format();
 }
 

@@ -50,10 +50,14 @@ DataDocument::DataDocument(DataDocument&&) noexcept = default;
 DataDocument& DataDocument::operator=(DataDocument&&) noexcept = default;
 DataDocument::~DataDocument() = default;
 
-DataDocument DataDocument::parse(std::string_view text, const std::string& file) {
+void DataDocument::checkDepth(std::string_view text, const std::string& file) {
     if (nestingDepth(text, kMaxDepth) > kMaxDepth) {
         throw SceneError(file + ": the data nests deeper than " + std::to_string(kMaxDepth) + " levels");
     }
+}
+
+DataDocument DataDocument::parse(std::string_view text, const std::string& file) {
+    checkDepth(text, file);
     DataDocument doc;
     try {
         doc.impl_->root = Json::parse(text.begin(), text.end());

@@ -70,6 +70,8 @@ public:
 
     // Throws SceneError naming `file` for a syntax error or nesting beyond kMaxDepth.
     static DataDocument parse(std::string_view text, const std::string& file);
+    // The nesting check alone, for a reader that parses the text itself.
+    static void checkDepth(std::string_view text, const std::string& file);
     // Reads and parses a file; SceneError when it cannot be opened.
     static DataDocument read(const std::string& path);
 

@@ -1,6 +1,8 @@
 #include "platform/core/SceneLoader.h"
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "platform/core/Assets.h"
@@ -22,6 +24,11 @@ DataNode templateData(std::string_view name) {
     if (!Assets::isSafeName(name)) throw SceneError("'" + std::string(name) + "' is not a template name");
     DataDocument doc = DataDocument::read(Assets::templatePath(name).string());
     return cache.emplace(std::string(name), std::move(doc)).first->second.root();
+}
+
+std::vector<std::string>& instancingChain() {
+    static std::vector<std::string> chain;
+    return chain;
 }
 
 const std::set<std::string, std::less<>> kObjectKeys = {
@@ -168,6 +175,9 @@ struct SceneLoader::Build {
     }
 
     static std::unique_ptr<GameObject> buildTemplateAt(std::string_view name, int depth) {
+        // The outermost template is guarded by whoever instances it (and through its wake).
+        std::optional<InstancingGuard> guard;
+        if (depth > 0) guard.emplace(name);
         DataNode j = templateData(name);
         Build b(Assets::templatePath(name).string(), depth);
         auto root = b.object(j, "");
@@ -177,6 +187,21 @@ struct SceneLoader::Build {
         return root;
     }
 };
+
+SceneLoader::InstancingGuard::InstancingGuard(std::string_view templateName) {
+    auto& chain = instancingChain();
+    if (std::find(chain.begin(), chain.end(), templateName) != chain.end()) {
+        std::string names;
+        for (auto& name : chain)
+            names += name + " -> ";
+        throw SceneError("templates instance each other in a cycle: " + names + std::string(templateName));
+    }
+    chain.emplace_back(templateName);
+}
+
+SceneLoader::InstancingGuard::~InstancingGuard() {
+    instancingChain().pop_back();
+}
 
 std::unique_ptr<Scene> SceneLoader::loadScene(const std::filesystem::path& file, std::string name,
                                               int buildIndex) {

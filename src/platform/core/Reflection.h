@@ -2,7 +2,10 @@
 // Reflection: every component class (and every plain settings record) registers once, next to
 // its class, its type name, its fields and its public operations. Scene data, buttons, delayed
 // calls, animation events and the console all go through this one table, so a misspelt name
-// fails when the scene loads instead of when a button is pressed.
+// fails when the scene loads instead of when a button is pressed. Fields are read from data
+// through DataNode (the JSON library stays in the .cpp files); operations take typed parameters
+// (ints, floats, bools, strings, vectors, objects, components, or any Value), and arguments of
+// any kind are converted to them, or refused, before the call.
 
 #include <cstdint>
 #include <functional>

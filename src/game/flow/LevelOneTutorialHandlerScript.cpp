@@ -1,6 +1,5 @@
 #include "game/flow/LevelOneTutorialHandlerScript.h"
 
-#include <charconv>
 #include <string>
 #include <system_error>
 
@@ -28,7 +27,7 @@ TOBBIN_REGISTER(LevelOneTutorialHandlerScript) {
     t.op("pull", &LevelOneTutorialHandlerScript::pull);
     t.op("swing", &LevelOneTutorialHandlerScript::swing);
     t.op("TriggerTutorial", &LevelOneTutorialHandlerScript::TriggerTutorial);
-    t.op("TriggerTutorialWithDelay", &LevelOneTutorialHandlerScript::triggerTutorialWithDelayFrom);
+    t.op("TriggerTutorialWithDelay", &LevelOneTutorialHandlerScript::TriggerTutorialWithDelay);
     t.op("OnTutorialComplete", &LevelOneTutorialHandlerScript::OnTutorialComplete);
     t.instance(&LevelOneTutorialHandlerScript::Instance);
 }
@@ -117,6 +116,10 @@ void LevelOneTutorialHandlerScript::TriggerTutorial(int tutorialID) {
 }
 
 void LevelOneTutorialHandlerScript::TriggerTutorialWithDelay(int tutorialID, float time) {
+    if (!(time >= 0.0f)) {
+        Log::error(str(describe(), ": TriggerTutorialWithDelay needs a delay of 0 or more, not ", time));
+        return;
+    }
     startSequence(delayedStep(tutorialID, time));
 }
 
@@ -126,32 +129,6 @@ Sequence LevelOneTutorialHandlerScript::delayedStep(int tutorialID, float time) 
     if (!gameObject().activeInHierarchy()) co_return;
     co_await waitSeconds(time);
     TriggerTutorial(tutorialID);
-}
-
-void LevelOneTutorialHandlerScript::triggerTutorialWithDelayFrom(std::string_view idAndSeconds) {
-    const char* p = idAndSeconds.data();
-    const char* end = p + idAndSeconds.size();
-    auto skipGap = [&] {
-        while (p < end && (*p == ' ' || *p == ','))
-            ++p;
-    };
-    int id = 0;
-    float seconds = 0.0f;
-    skipGap();
-    auto [afterId, idError] = std::from_chars(p, end, id);
-    p = afterId;
-    skipGap();
-    auto [afterTime, timeError] = std::from_chars(p, end, seconds);
-    p = afterTime;
-    skipGap();
-    if (idError != std::errc() || timeError != std::errc() || p != end || seconds < 0.0f) {
-        Log::error(str(describe(),
-                       ": TriggerTutorialWithDelay takes \"ID SECONDS\" (a step and a delay of "
-                       "0 or more), not \"",
-                       idAndSeconds, "\""));
-        return;
-    }
-    TriggerTutorialWithDelay(id, seconds);
 }
 
 void LevelOneTutorialHandlerScript::OnTutorialComplete() {

@@ -36,8 +36,6 @@ public:
     // Shows step `tutorialID` after `time` seconds of game time, unless the tutorial's object is
     // off when this is called or is switched off before then.
     void TriggerTutorialWithDelay(int tutorialID, float time);
-    // The same from a button or the console, whose calls carry one argument: "ID SECONDS".
-    void triggerTutorialWithDelayFrom(std::string_view idAndSeconds);
     void OnTutorialComplete();
 
     std::vector<Ref<GameObject>> objToDisableAtStart;

@@ -26,17 +26,6 @@ quat alignToIdentity(const quat& q) {
     return q.w < 0 ? -q : q;
 }
 
-// Splits "name value" at its last space.
-bool splitCommand(std::string_view text, std::string_view& name, std::string_view& value) {
-    size_t space = text.find_last_of(' ');
-    if (space == std::string_view::npos) return false;
-    name = text.substr(0, space);
-    value = text.substr(space + 1);
-    while (!name.empty() && name.back() == ' ')
-        name.remove_suffix(1);
-    return !name.empty() && !value.empty();
-}
-
 }  // namespace
 
 // ---- Controller and parameters ----
@@ -187,24 +176,6 @@ std::optional<Value> Animator::parameter(std::string_view name) const {
         default:
             return Value(values_[i] != 0.0f);
     }
-}
-
-void Animator::setBoolCommand(std::string_view text) {
-    std::string_view name, value;
-    if (!splitCommand(text, name, value)) throw std::invalid_argument("SetBool takes \"name true|false\"");
-    setBool(name, Value(std::string(value)).toBool());
-}
-
-void Animator::setFloatCommand(std::string_view text) {
-    std::string_view name, value;
-    if (!splitCommand(text, name, value)) throw std::invalid_argument("SetFloat takes \"name value\"");
-    setFloat(name, std::stof(std::string(value)));
-}
-
-void Animator::setIntegerCommand(std::string_view text) {
-    std::string_view name, value;
-    if (!splitCommand(text, name, value)) throw std::invalid_argument("SetInteger takes \"name value\"");
-    setInteger(name, std::stoi(std::string(value)));
 }
 
 // ---- The base layer ----
@@ -628,9 +599,9 @@ TOBBIN_REGISTER(Animator) {
     t.property<float>(
         "normalizedTime", [](Animator& a) { return a.normalizedTime(); },
         [](Animator& a, float v) { a.setNormalizedTime(v); });
-    t.op("SetBool", &Animator::setBoolCommand);
+    t.op("SetBool", &Animator::setBool);
     t.op("SetFloat", &Animator::setFloatCommand);
-    t.op("SetInteger", &Animator::setIntegerCommand);
+    t.op("SetInteger", &Animator::setInteger);
     t.op("SetTrigger", &Animator::setTriggerCommand);
     t.op("ResetTrigger", &Animator::resetTriggerCommand);
     t.op("GetBool", &Animator::getBoolCommand);

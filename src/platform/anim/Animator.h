@@ -81,10 +81,8 @@ public:
     // The object posed as the named bone, or nullptr.
     Transform* bone(std::string_view name) const;
 
-    // The text forms for scene data, buttons and the console: "name value".
-    void setBoolCommand(std::string_view nameAndValue);
-    void setFloatCommand(std::string_view nameAndValue);
-    void setIntegerCommand(std::string_view nameAndValue);
+    // The forms for scene data, buttons and the console (one overload each, no defaults).
+    void setFloatCommand(std::string_view name, float value) { setFloat(name, value); }
     void setTriggerCommand(std::string_view name) { setTrigger(name); }
     void resetTriggerCommand(std::string_view name) { resetTrigger(name); }
     void playCommand(std::string_view state) { play(state); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/core/Assets.h"
 #include "platform/core/SceneLoader.h"
@@ -233,7 +234,10 @@ GameObject& Runtime::createObject(std::string name, GameObject* parent) {
 GameObject* Runtime::instantiate(std::string_view templateName, const vec3& position, const quat& rotation,
                                  GameObject* parent) {
     std::unique_ptr<GameObject> built;
+    // Held through the wake below: an awake that instances this template again is a cycle.
+    std::optional<SceneLoader::InstancingGuard> instancing;
     try {
+        instancing.emplace(templateName);
         built = SceneLoader::buildTemplate(templateName);
     } catch (const std::exception& e) {
         Log::error(str("could not instantiate template '", templateName, "': ", e.what()));

@@ -368,6 +368,29 @@ TEST_F(FlowTest, LevelAndCharacterDefaultWhenTheGameSceneIsStartedDirectly) {
     EXPECT_EQ(c("active UIManager.GamePlay_Bg"), "true");
 }
 
+// The game scene's own top-level objects head paths, and a gangster made from its template is
+// found, read through, and destroyed by the path the console answered.
+TEST_F(FlowTest, TheGameSceneIsReachedThroughItsTopLevelObjectsAndMadeObjects) {
+    ok("load GamePlay");
+    ok("step 1");
+    EXPECT_EQ(c("get Tobbin.position"), c("get GameManager.tobbin.position"));
+    EXPECT_EQ(c("find tag:Player"), "Tobbin");
+    EXPECT_EQ(c("get \"Main Camera\".tag"), "MainCamera");
+    EXPECT_EQ(c("get \"Main Camera\".path"), "Main Camera");
+
+    std::string made = c("instantiate Gangster -850 48 -40 2");
+    ASSERT_EQ(made, "Gangster | Gangster (1)");
+    EXPECT_EQ(c("get \"Gangster (1)\".position"), "(-848.5, 48, -40)");
+    ok("step 1");
+    std::string brains = c("find type:EnemyBrain");
+    EXPECT_NE(brains.find("Gangster (1)"), std::string::npos) << brains;
+    EXPECT_FALSE(c("get Gangster.EnemyBrain.state").starts_with("error: "));
+    ok("destroy \"Gangster (1)\"");
+    ok("step 1");
+    EXPECT_EQ(c("find type:EnemyBrain").find("Gangster (1)"), std::string::npos);
+    EXPECT_TRUE(c("get \"Gangster (1)\".position").starts_with("error: "));
+}
+
 TEST_F(FlowTest, LandingInstructionsOfLevelElevenRaiseItsBannerForTwoSeconds) {
     playLevel(11);
     ok("call UIManager.landingInstuctionOk");

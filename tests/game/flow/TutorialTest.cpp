@@ -175,17 +175,24 @@ TEST_F(TutorialTest, AStepDueWhileTheTutorialIsOffNeverShows) {
     EXPECT_TRUE(stepShown(panels, events, 5)) << "the tutorial itself still works";
 }
 
-TEST_F(TutorialTest, TheDelayedStepTakesItsStepAndDelayAsOneArgumentFromTheScene) {
+TEST_F(TutorialTest, TheDelayedStepTakesItsStepAndDelayAsTypedArguments) {
     buildScene();
     enter();
-    ASSERT_TRUE(tut->callOperation("TriggerTutorialWithDelay", Value("5 0.5")));
+    const OpInfo* op = tut->typeInfo().op("TriggerTutorialWithDelay");
+    ASSERT_NE(op, nullptr);
+    ValueList good{Value(5), Value(0.5f)};
+    op->call(tut, std::span<const Value>(good));
     frames(kFramesPerSecond / 2);
     EXPECT_TRUE(stepShown(panels, events, 5));
-    for (const char* bad : {"", "5", "five 1", "5 -1", "5 1 2"}) {
-        Log::clear();
-        ASSERT_TRUE(tut->callOperation("TriggerTutorialWithDelay", Value(bad)));
-        EXPECT_TRUE(Log::contains("TriggerTutorialWithDelay takes \"ID SECONDS\"")) << '"' << bad << '"';
+    // The old one-text form and arguments of the wrong number or kind are refused before the call.
+    for (const ValueList& bad : {ValueList{Value("5 0.5")}, ValueList{Value(5)}, ValueList{Value("five"), Value(1)},
+                                 ValueList{Value(5), Value(1), Value(2)}}) {
+        EXPECT_THROW(op->call(tut, std::span<const Value>(bad)), std::invalid_argument);
     }
+    Log::clear();
+    ValueList negative{Value(5), Value(-1.0f)};
+    op->call(tut, std::span<const Value>(negative));
+    EXPECT_TRUE(Log::contains("TriggerTutorialWithDelay needs a delay of 0 or more"));
 }
 
 TEST_F(TutorialTest, ListsShorterThanTheStepsAreReportedAndTheRestOfTheStepRuns) {

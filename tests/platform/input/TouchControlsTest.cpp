@@ -132,6 +132,25 @@ TEST_F(TouchControlsTest, TheConsoleDrivesTheSameLayer) {
     EXPECT_EQ(fire->drawColor().x, 1.0f);
 }
 
+// `pointer` drags what a mouse drags: the joystick (not a button) follows it and lets go on release.
+TEST_F(TouchControlsTest, TheConsolesPointerDragsTheJoystickAsTheMouseDoes) {
+    Console console;
+    EXPECT_EQ(console.execute("pointer down 150 150"), "ok");
+    EXPECT_EQ(console.execute("pointer move 250 150"), "ok");
+    EXPECT_EQ(console.execute("step 1"), "ok");
+    EXPECT_NEAR(Input::getAxis("Horizontal"), 1.0f, 1e-4f);
+    EXPECT_NEAR(knob().x, 100.0f, 1e-3f);
+    EXPECT_EQ(console.execute("pointer move 150 200"), "ok");
+    EXPECT_EQ(console.execute("step 1"), "ok");
+    EXPECT_NEAR(Input::getAxis("Vertical"), 0.5f, 1e-4f);
+    EXPECT_EQ(console.execute("pointer up"), "ok");
+    EXPECT_EQ(console.execute("step 1"), "ok");
+    EXPECT_NEAR(Input::getAxis("Vertical"), 0.0f, 1e-4f);
+    EXPECT_NEAR(knob().y, 0.0f, 1e-3f);
+    for (const char* bad : {"pointer up", "pointer down 1", "pointer sideways 1 2", "pointer move x 2"})
+        EXPECT_TRUE(console.execute(bad).starts_with("error: ")) << bad;
+}
+
 class BindingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -200,8 +219,8 @@ TEST_F(BindingsTest, ABrokenFileIsReportedAndTheBuiltInBindingsServe) {
     write(R"({"buttons": {"Jump": [3]}})");
     Input::pressKey("W", true);
     step();
-    EXPECT_TRUE(Log::contains("bindings.json: input bindings refused"));
-    EXPECT_TRUE(Log::contains("button 'Jump': key names are strings"));
+    EXPECT_TRUE(Log::contains("input bindings refused, the built-in ones are used"));
+    EXPECT_TRUE(Log::contains("bindings.json, field 'buttons.Jump': key names are strings"));
     EXPECT_EQ(Input::getAxis("Vertical"), 1.0f);
 }
 

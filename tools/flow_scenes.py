@@ -489,7 +489,8 @@ def hero_object(look):
         {"type": "Loadout", "weaponKinds": HERO_WEAPONS},
         {"type": "Animator", "controller": "hero"},
         {"type": "HeroMotor", "grenade": "HeroGrenade", "grenades": 5},
-        {"type": "HeroControls", "camera": "Main Camera"},
+        # As on a phone's fire button, holding FIRE keeps any weapon firing at its own rate.
+        {"type": "HeroControls", "camera": "Main Camera", "holdToFire": True},
         {"type": "AlertEmitter", "range": 30},
         {"type": "CharacterSounds"},
         {"type": "CharacterEffects", "hitBurst": "Tobbin/HitBurst"},

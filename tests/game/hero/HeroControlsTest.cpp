@@ -189,5 +189,33 @@ TEST_F(HeroControlsTest, HoldingFireWithThePistolFiresAtItsRateAsTheTutorialSays
     EXPECT_LE(pistol->shotsFired, 5);
 }
 
+TEST_F(HeroControlsTest, CrouchingBendsTheHeroStandingWalkingAndAiming) {
+    playLevel(2);
+    auto hips = [&] { return Runtime::get().scene().findByPath("Tobbin/HeroLook/hips")->transform().localPosition().y; };
+    ok("step 30");
+    float standing = hips();
+    tap("Left Alt");
+    ok("step 30");
+    ASSERT_TRUE(motor().crouching);
+    EXPECT_EQ(c("get GameManager.tobbin.Animator.state"), "Crouching");
+    EXPECT_LT(hips(), standing - 0.25f) << "knees bent";
+    ok("axis Vertical 1");
+    ok("step 60");
+    EXPECT_EQ(c("get GameManager.tobbin.Animator.state"), "Crouching") << "the crouched walk";
+    EXPECT_LT(hips(), standing - 0.25f);
+    ok("axis Vertical 0");
+    tap("1");
+    ok("button down Fire");
+    ok("step 20");
+    EXPECT_NE(c("get GameManager.tobbin.Animator.state").find("Crouch"), std::string::npos) << "aims from the crouch";
+    EXPECT_LT(hips(), standing - 0.25f);
+    ok("button up Fire");
+    ok("step 30");
+    tap("Left Alt");
+    ok("step 30");
+    EXPECT_EQ(c("get GameManager.tobbin.Animator.state"), "Grounded");
+    EXPECT_NEAR(hips(), standing, 0.05f) << "up again";
+}
+
 }  // namespace
 }  // namespace tobbin

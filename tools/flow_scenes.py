@@ -448,7 +448,8 @@ BANNERS = ["CASH BAG COLLECTED", "MED KIT COLLECTED", "AMMO COLLECTED", "BRIEFCA
            "KEYCARD COLLECTED", "GATLING GUN ONLY THIS MISSION", "BAZOOKA ONLY THIS MISSION"]
 def weapon_panel():
     """The weapon choice: the level controller opens the four bought weapons' buttons; the bat and
-    the pistol are always at hand (outside the two missions that allow one weapon only)."""
+    the pistol are always at hand (outside the two missions that allow one weapon only). The
+    tutorial's frame round it lives inside it, so it never shows round a closed panel."""
     guns = [("RIFLE 1", "RiffleSwitcher"), ("RIFLE 2", "Riffle1Switcher"), ("GATLING", "MinigunSwitcher"),
             ("BAZOOKA", "BazookaSwitcher"), ("BAT", "batSwitcher"), ("PISTOL", "pistolSwitcher")]
     items = []
@@ -457,6 +458,7 @@ def weapon_panel():
                             [call("Tobbin", switcher, "HeroControls"), *tutorial_call("gunSelection")],
                             SLATE_LIGHT if i < 4 else BLUE, font=20, interactable=i >= 4))
     return obj("WeaponsPanel", [rect((0, -120), (940, 130), (0.5, 1)), image(SLATE)], [
+        weapon_highlight(),
         obj("Buttons", [fill()], items),
     ], active=False)
 
@@ -493,7 +495,8 @@ def hero_object(look):
         {"type": "Loadout", "weaponKinds": HERO_WEAPONS},
         {"type": "Animator", "controller": "hero"},
         {"type": "HeroMotor", "grenade": "HeroGrenade", "grenades": 5},
-        {"type": "HeroControls", "camera": "Main Camera"},
+        # As on a phone's fire button, holding FIRE keeps any weapon firing at its own rate.
+        {"type": "HeroControls", "camera": "Main Camera", "holdToFire": True},
         {"type": "AlertEmitter", "range": 30},
         {"type": "CharacterSounds"},
         {"type": "CharacterEffects", "hitBurst": "Tobbin/HitBurst"},
@@ -583,6 +586,20 @@ TUTORIAL_STEPS = [
 ]
 
 
+# The tutorial's highlight of each step; the weapon step's frames the weapon panel from inside it.
+WEAPON_STEP = 2
+TUTORIAL_HIGHLIGHTS = [f"Canvas/WeaponsPanel/Highlight{i}" if i == WEAPON_STEP else f"Canvas/Tutorial/Highlight{i}"
+                       for i in range(7)]
+HIGHLIGHT_PULSE = {"type": "TextAnimation", "speed": 2.0, "scaleAmount": 0.08, "fadeAmount": 0.4}
+
+
+def weapon_highlight():
+    """A soft frame just outside the weapon panel: drawn under its buttons, shown with the panel only."""
+    return obj(f"Highlight{WEAPON_STEP}", [rect((0, 0), (20, 20), (0, 0), (1, 1))], [
+        obj("Ring", [fill(), image([1, 0.84, 0.3, 0.35], "RoundedRect", raycastTarget=False), HIGHLIGHT_PULSE]),
+    ], active=False)
+
+
 def tutorial_ui(gm):
     """The tutorial's own interface: one panel and one highlight per step, all hidden until a step
     shows them. The highlights ring the control that the step is about."""
@@ -614,19 +631,17 @@ def tutorial_ui(gm):
                          {"type": "AutoTyper", "textBox": f"Canvas/Tutorial/Panel{i}/Text", "text": t}]),
         ] + extra, active=False))
         anchor, pos, size = targets[i]
-        pulse = {"type": "TextAnimation", "speed": 2.0, "scaleAmount": 0.08, "fadeAmount": 0.4}
+        if i == WEAPON_STEP:
+            continue  # inside the weapon panel
         if size is None:  # the camera: a hint on the free side of the screen
             rings.append(obj(f"Highlight{i}", [rect(pos, (260, 84), anchor)], [
-                obj("Frame", [fill(), image([1, 0.84, 0.3, 0.30], raycastTarget=False), pulse]),
+                obj("Frame", [fill(), image([1, 0.84, 0.3, 0.30], raycastTarget=False), HIGHLIGHT_PULSE]),
                 obj("Label", [fill(), text("DRAG HERE TO LOOK AROUND", 20, True)]),
             ], active=False))
             continue
-        shape = (size, size) if i != 2 else (size, 150)
-        rings.append(obj(f"Highlight{i}", [rect(pos, shape, anchor)], [
-            obj("Ring", [fill(), image([1, 0.84, 0.3, 0.95], "Ring" if i != 2 else "RoundedRect",
-                                       raycastTarget=False), pulse]),
+        rings.append(obj(f"Highlight{i}", [rect(pos, (size, size), anchor)], [
+            obj("Ring", [fill(), image([1, 0.84, 0.3, 0.95], "Ring", raycastTarget=False), HIGHLIGHT_PULSE]),
         ], active=False))
-    rings[2]["children"][0]["components"][1]["color"] = [1, 0.84, 0.3, 0.35]  # a soft frame round the panel
     return obj("Tutorial", [fill()], rings + panels)
 
 
@@ -643,7 +658,7 @@ def tutorial_handler():
          "objToDisableAtStart": [f"{ctl}/Jump", f"{ctl}/Run", f"{ctl}/Crouch", f"{ctl}/Melee", f"{ctl}/Grenade",
                                  "Canvas/HUD/Mission"],
          "infoPanels": [f"Canvas/Tutorial/Panel{i}" for i in range(7)],
-         "tutEvents": [f"Canvas/Tutorial/Highlight{i}" for i in range(7)],
+         "tutEvents": TUTORIAL_HIGHLIGHTS,
          "controlButtons": controls, "tutOff": "Canvas/Tutorial", "player": "Tobbin"},
         {"type": "AudioSource", "clip": "click", "playOnAwake": False},
     ], active=False)  # LET'S GO starts it, once the briefing is read

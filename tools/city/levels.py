@@ -156,7 +156,9 @@ def world():
                          "shadowDistance": 200}]},
         {"name": "City", "template": "City"},
         {"name": "Levels", "children": [level_group(n) for n in range(1, 13)]},
-        {"name": "AIContoller", "components": [{"type": "AIContoller", "player": PLAYER_POINT}]},
+        # R is the gun's reload: the registry's debug scene reload stays off in the shipped scene.
+        {"name": "AIContoller", "components": [{"type": "AIContoller", "player": PLAYER_POINT,
+                                                "debugReload": False}]},
     ]
 
 

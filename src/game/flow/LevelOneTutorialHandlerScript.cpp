@@ -59,6 +59,7 @@ void LevelOneTutorialHandlerScript::onEnable() {
         return;
     }
     running_ = true;
+    done_.clear();
     showAll(objToDisableAtStart, "objToDisableAtStart", false);
     switchAudio(false);
     showEntry(infoPanels, "infoPanels", 0, true);
@@ -70,7 +71,7 @@ void LevelOneTutorialHandlerScript::onEnable() {
 }
 
 void LevelOneTutorialHandlerScript::joyStickTocuh() {
-    if (!running_) return;
+    if (!running_ || !finishStep(0)) return;
     showEntry(tutEvents, "tutEvents", 0, false);
     showEntry(tutEvents, "tutEvents", kJoystickHighlight, false);
     showEntry(infoPanels, "infoPanels", 0, false);
@@ -78,7 +79,7 @@ void LevelOneTutorialHandlerScript::joyStickTocuh() {
 }
 
 void LevelOneTutorialHandlerScript::weapongSwitcher() {
-    if (!running_) return;
+    if (!running_ || !finishStep(1)) return;
     showEntry(tutEvents, "tutEvents", 1, false);
     showEntry(infoPanels, "infoPanels", 1, false);
     showEntry(controlButtons, "controlButtons", 0, false);
@@ -86,14 +87,14 @@ void LevelOneTutorialHandlerScript::weapongSwitcher() {
 }
 
 void LevelOneTutorialHandlerScript::gunSelection() {
-    if (!running_) return;
+    if (!running_ || !finishStep(2)) return;
     showEntry(tutEvents, "tutEvents", 2, false);
     showEntry(infoPanels, "infoPanels", 2, false);
     TriggerTutorialWithDelay(3, 1.0f);
 }
 
 void LevelOneTutorialHandlerScript::pull() {
-    if (!running_) return;
+    if (!running_ || !finishStep(3)) return;
     showEntry(tutEvents, "tutEvents", 3, false);
     showEntry(infoPanels, "infoPanels", 3, false);
     showEntry(controlButtons, "controlButtons", 4, false);
@@ -102,7 +103,7 @@ void LevelOneTutorialHandlerScript::pull() {
 
 // Step 5 is brought up by the scene; the swing leads straight to step 6.
 void LevelOneTutorialHandlerScript::swing() {
-    if (!running_) return;
+    if (!running_ || !finishStep(4)) return;
     showEntry(tutEvents, "tutEvents", 4, false);
     showEntry(infoPanels, "infoPanels", 4, false);
     showEntry(controlButtons, "controlButtons", 7, false);
@@ -111,8 +112,19 @@ void LevelOneTutorialHandlerScript::swing() {
 
 void LevelOneTutorialHandlerScript::TriggerTutorial(int tutorialID) {
     if (!gameObject().activeInHierarchy()) return;
+    // A step whose control was used meanwhile is behind the player: it does not come back.
+    if (done_.count(tutorialID)) return;
     showEntry(infoPanels, "infoPanels", tutorialID, true);
     showEntry(tutEvents, "tutEvents", tutorialID, true);
+}
+
+bool LevelOneTutorialHandlerScript::finishStep(int step) {
+    return done_.insert(step).second;
+}
+
+void LevelOneTutorialHandlerScript::hideQuietly(std::vector<Ref<GameObject>>& list, int index) {
+    if (index < 0 || static_cast<size_t>(index) >= list.size()) return;
+    if (GameObject* o = list[static_cast<size_t>(index)].tryGet()) o->setActive(false);
 }
 
 void LevelOneTutorialHandlerScript::TriggerTutorialWithDelay(int tutorialID, float time) {
@@ -133,6 +145,9 @@ Sequence LevelOneTutorialHandlerScript::delayedStep(int tutorialID, float time) 
 
 void LevelOneTutorialHandlerScript::OnTutorialComplete() {
     running_ = false;
+    // The highlights go with the tutorial even where one sits outside its own interface.
+    for (size_t i = 0; i < tutEvents.size(); ++i)
+        hideQuietly(tutEvents, static_cast<int>(i));
     showAll(objToDisableAtStart, "objToDisableAtStart", true);
     showAll(controlButtons, "controlButtons", true);
     flow::show(*this, tutOff, "tutOff", false);

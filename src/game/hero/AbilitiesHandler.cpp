@@ -55,7 +55,8 @@ bool AbilitiesHandler::swinging() const {
 }
 
 void AbilitiesHandler::update() {
-    if (Input::getKeyDown("P")) SwingFunction();
+    // A paused game takes no swing from the keyboard.
+    if (Input::getKeyDown("P") && Time::timeScale() > 0.0f) SwingFunction();
     if (!swinging()) return;
     GameObject* hero = Player.tryGet();
     if (!hero) return;

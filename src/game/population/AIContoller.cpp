@@ -8,6 +8,7 @@ namespace tobbin {
 
 TOBBIN_REGISTER(AIContoller) {
     t.field("showStatus", &AIContoller::showStatus);
+    t.field("debugReload", &AIContoller::debugReload);
     t.field("maxVehicles", &AIContoller::maxVehicles);
     t.field("maxHumans", &AIContoller::maxHumans);
     t.field("vehicleCamera", &AIContoller::vehicleCamera);
@@ -38,7 +39,7 @@ void AIContoller::awake() {
 
 void AIContoller::repeating() {
     // Only a press in the very frame of this once-a-second call reloads: a debug aid, not a control.
-    if (Input::getKeyDown("R")) Runtime::get().reloadScene();
+    if (debugReload && Input::getKeyDown("R")) Runtime::get().reloadScene();
     if (!showStatus) return;
     // One frame sampled per call, so fps is the inverse of the mean sampled frame time.
     frameCount += 1;

@@ -26,6 +26,9 @@ public:
     std::string fpsLabel() const;
 
     bool showStatus = true;
+    // The R key's scene reload is a developer's aid: the shipped game scene switches it off,
+    // because R is also the gun's reload and a press must never throw away a run.
+    bool debugReload = true;
     int maxVehicles = 8;
     int maxHumans = 8;
     Ref<GameObject> vehicleCamera;

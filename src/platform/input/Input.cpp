@@ -4,7 +4,6 @@
 #include <cmath>
 #include <map>
 #include <optional>
-#include <tuple>
 #include <vector>
 
 #include "platform/core/Assets.h"
@@ -108,16 +107,27 @@ InputBindings defaultBindings() {
     return b;
 }
 
+// One arrival between two input steps: a key or fed button going down or up, or mouse motion.
+struct Arrival {
+    enum class Kind { Key, Button, Motion } kind = Kind::Key;
+    std::string name;
+    bool down = false;
+    vec2 motion{0.0f};
+};
+
 struct InputState {
     std::map<std::string, Switch, std::less<>> keys, fedButtons, buttons;
     std::map<std::string, float, std::less<>> fedAxes, axes;
     // Arrivals since the last input step, in order: a press and release between two frames
-    // still shows as one frame of "down" and then "up".
-    std::vector<std::tuple<bool, std::string, bool>> pending;  // (isKey, name, down)
+    // still shows as one frame of "down" and then "up", and mouse motion counts towards a
+    // drag only from where its button went down.
+    std::vector<Arrival> pending;
     std::vector<PointerEvent> pendingPointers;
     std::vector<Pointer> pointers;
     vec2 mousePosition{0.0f};
-    vec2 mouseMotion{0.0f}, mouseMotionFrame{0.0f};
+    vec2 mouseMotionFrame{0.0f};
+    // The last step's motion made while each key was held, for the axes that need a button held.
+    std::map<std::string, vec2, std::less<>> motionWhileHeld;
     float wheel = 0.0f, wheelFrame = 0.0f;
     std::optional<InputBindings> bindings;
     std::filesystem::path bindingsRoot;
@@ -215,10 +225,13 @@ void combine() {
         for (auto& k : a.negative)
             keys -= keyHeld(k) ? 1.0f : 0.0f;
         consider(best, std::clamp(keys, -1.0f, 1.0f));
-        if (!a.mouse.empty() && (a.whileHeld.empty() || keyHeld(a.whileHeld))) {
-            float m = a.mouse == "x"   ? s.mouseMotionFrame.x
-                      : a.mouse == "y" ? s.mouseMotionFrame.y
-                                       : s.wheelFrame;
+        if (!a.mouse.empty()) {
+            vec2 motion = s.mouseMotionFrame;
+            if (!a.whileHeld.empty()) {
+                auto held = s.motionWhileHeld.find(a.whileHeld);
+                motion = held == s.motionWhileHeld.end() ? vec2(0.0f) : held->second;
+            }
+            float m = a.mouse == "x" ? motion.x : a.mouse == "y" ? motion.y : s.wheelFrame;
             consider(best, m * a.scale);
         }
         s.axes[name] = best;
@@ -259,10 +272,10 @@ float Input::getAxis(std::string_view name) {
 }
 
 void Input::pressKey(std::string_view key, bool down) {
-    state().pending.emplace_back(true, std::string(key), down);
+    state().pending.push_back({Arrival::Kind::Key, std::string(key), down, vec2(0.0f)});
 }
 void Input::pressButton(std::string_view name, bool down) {
-    state().pending.emplace_back(false, std::string(name), down);
+    state().pending.push_back({Arrival::Kind::Button, std::string(name), down, vec2(0.0f)});
 }
 // A fed axis takes effect at once: the touch controls write it inside the input step, and the
 // console's value should be readable by the next command.
@@ -285,7 +298,8 @@ void Input::pointerUp(int id, vec2 position) {
     if (id == 0) pressKey(mouseKeyName(0), false);
 }
 void Input::addMouseMotion(vec2 delta) {
-    state().mouseMotion += delta;
+    if (!std::isfinite(delta.x) || !std::isfinite(delta.y)) return;
+    state().pending.push_back({Arrival::Kind::Motion, {}, false, delta});
 }
 void Input::addMouseWheel(float steps) {
     state().wheel += steps;
@@ -358,16 +372,25 @@ void Input::beginFrame() {
     for (auto& [id, fn] : listeners)
         fn(events);
 
-    for (auto& [isKey, name, down] : s.pending) {
-        Switch& sw = (isKey ? s.keys : s.fedButtons)[name];
-        if (down && !sw.held) sw.down = true;
-        if (!down && sw.held) sw.up = true;
-        sw.held = down;
+    // In the order they came: motion counts for a held key only once that key is down, so a
+    // drag that starts with the pointer already moving swings the view by the drag, not by the
+    // travel before it.
+    s.mouseMotionFrame = vec2(0.0f);
+    s.motionWhileHeld.clear();
+    for (Arrival& a : s.pending) {
+        if (a.kind == Arrival::Kind::Motion) {
+            s.mouseMotionFrame += a.motion;
+            for (auto& [name, sw] : s.keys)
+                if (sw.held) s.motionWhileHeld[name] += a.motion;
+            continue;
+        }
+        Switch& sw = (a.kind == Arrival::Kind::Key ? s.keys : s.fedButtons)[a.name];
+        if (a.down && !sw.held) sw.down = true;
+        if (!a.down && sw.held) sw.up = true;
+        sw.held = a.down;
     }
     s.pending.clear();
-    s.mouseMotionFrame = s.mouseMotion;
     s.wheelFrame = s.wheel;
-    s.mouseMotion = vec2(0.0f);
     s.wheel = 0.0f;
     combine();
 }
@@ -389,7 +412,8 @@ void Input::reset() {
     s.pending.clear();
     s.pendingPointers.clear();
     s.pointers.clear();
-    s.mousePosition = s.mouseMotion = s.mouseMotionFrame = vec2(0.0f);
+    s.mousePosition = s.mouseMotionFrame = vec2(0.0f);
+    s.motionWhileHeld.clear();
     s.wheel = s.wheelFrame = 0.0f;
     s.bindings.reset();
 }

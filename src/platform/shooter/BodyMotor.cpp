@@ -139,6 +139,7 @@ void BodyMotor::updateAnimation() {
     setParam(a, "Forward", forward);
     setParam(a, "Turn", std::clamp(pendingTurn / 90.0f, -1.0f, 1.0f));
     setParam(a, "OnGround", onGround);
+    setParam(a, "Crouch", crouching);
     setParam(a, "Aim", aiming && currentWeapon() != nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "app/Console.h"
 #include "platform/core/Assets.h"
@@ -213,6 +214,46 @@ TEST_F(BindingsTest, ATapBetweenTwoFramesShowsAsOneFrameDownThenUp) {
     Edges after = frameReading("Fire");
     EXPECT_FALSE(after.down);
     EXPECT_FALSE(after.up);
+}
+
+TEST_F(BindingsTest, AMouseLookDragCountsOnlyTheMovementMadeWithItsButtonDown) {
+    // The built-in look: "Mouse X" and "Mouse Y" are a tenth of the pixels moved with the right
+    // button held. Each case is what arrived between two frames, in order.
+    struct Arrival {
+        enum { Move, Press, Release } what;
+        vec2 by{0.0f};
+    };
+    struct Case {
+        const char* name;
+        bool heldBefore;
+        std::vector<Arrival> arrivals;
+        vec2 look;
+    };
+    const Case cases[] = {
+        {"moved, then pressed and dragged", false,
+         {{Arrival::Move, {300, -200}}, {Arrival::Press}, {Arrival::Move, {10, 5}}},
+         {1.0f, 0.5f}},
+        {"dragged, released, moved on", true,
+         {{Arrival::Move, {20, 0}}, {Arrival::Release}, {Arrival::Move, {-400, 90}}},
+         {2.0f, 0.0f}},
+        {"held all along", true, {{Arrival::Move, {30, 10}}, {Arrival::Move, {10, 10}}}, {4.0f, 2.0f}},
+        {"not held", false, {{Arrival::Move, {50, 50}}}, {0.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Input::reset();
+        Input::pressKey("Mouse 1", c.heldBefore);
+        step();
+        for (const Arrival& a : c.arrivals) {
+            if (a.what == Arrival::Move)
+                Input::addMouseMotion(a.by);
+            else
+                Input::pressKey("Mouse 1", a.what == Arrival::Press);
+        }
+        step();
+        EXPECT_NEAR(Input::getAxis("Mouse X"), c.look.x, 1e-4f);
+        EXPECT_NEAR(Input::getAxis("Mouse Y"), c.look.y, 1e-4f);
+    }
 }
 
 TEST_F(BindingsTest, ABrokenFileIsReportedAndTheBuiltInBindingsServe) {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
+#include "platform/core/World.h"
 
 namespace tobbin {
 namespace {
@@ -18,6 +19,9 @@ AssetState& state() {
     static AssetState s;
     return s;
 }
+
+// The folder the program found is kept; a test's override goes.
+[[maybe_unused]] const bool kEnrolled = World::enroll("assets", World::Scope::Program, -3, [] { state().override.reset(); });
 
 }  // namespace
 

@@ -193,9 +193,10 @@ PhysicsWorld::PhysicsWorld() {
     gCompoundCompoundChildShapePairCallback = &childPairAllowed;
     masks_.fill(0xffffffffu);
 
-    Runtime::get().addHook(Runtime::Stage::FixedStep, [this] { step(Time::fixedDeltaTime()); });
+    Runtime::get().addSystem(Slot::PhysicsStep, [this] { step(Time::fixedDeltaTime()); });
     // After the frame's fixed steps and before its updates: blended poses for what the frame shows.
-    Runtime::get().addHook(Runtime::Stage::Input, [this] { interpolate(); });
+    Runtime::get().addSystem(Slot::BodyPoses, [this] { interpolate(); });
+    World::enroll("physics", World::Scope::World, static_cast<int>(Slot::PhysicsStep), [this] { setGravity({0.0f, -9.81f, 0.0f}), masks_.fill(0xffffffffu); });
 }
 
 void PhysicsWorld::report(const Component& c, std::string& last, const std::string& problem) {

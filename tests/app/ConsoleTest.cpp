@@ -23,7 +23,7 @@ namespace {
 // A menu-like component: a delayed call, a sequence and a class-wide instance.
 class ConsoleProbe : public Component {
 public:
-    static inline Instance<ConsoleProbe> instance;
+    static inline Instance<ConsoleProbe> instance{InstanceScope::AcrossScenes};
     int chosen = 0;
     int bumps = 0;
     std::string status = "waiting";

@@ -4,6 +4,7 @@
 
 #include "platform/core/DataNode.h"
 #include "platform/core/Log.h"
+#include "platform/core/World.h"
 
 namespace tobbin {
 namespace {
@@ -17,6 +18,9 @@ AssetState& state() {
     static AssetState s;
     return s;
 }
+
+// The folder the program found is kept; a test's override goes.
+[[maybe_unused]] const bool kEnrolled = World::enroll("assets", World::Scope::Program, -3, [] { state().override.reset(); });
 
 }  // namespace
 

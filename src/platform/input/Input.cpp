@@ -147,8 +147,9 @@ const Switch* lookup(const std::map<std::string, Switch, std::less<>>& m, std::s
 
 // The input step and the end-of-frame clearing, hooked into every frame.
 [[maybe_unused]] const bool hooked = [] {
-    Runtime::get().addHook(Runtime::Stage::Input, [] { Input::beginFrame(); });
-    Runtime::get().addHook(Runtime::Stage::Overlay, [] { Input::endFrame(); });
+    Runtime::get().addSystem(Slot::Input, [] { Input::beginFrame(); });
+    Runtime::get().addSystem(Slot::FrameEnd, [] { Input::endFrame(); });
+    World::enroll("input", World::Scope::World, static_cast<int>(Slot::Input), [] { Input::reset(); });
     return true;
 }();
 

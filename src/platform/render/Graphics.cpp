@@ -36,7 +36,7 @@ void removeFrom(std::vector<T*>& list, T* item) {
 
 // Step 7 of the frame: visibility always, drawing when a window is there.
 [[maybe_unused]] const bool hooked = [] {
-    Runtime::get().addHook(Runtime::Stage::Render, [] {
+    Runtime::get().addSystem(Slot::Render, [] {
         Graphics::updateVisibility();
         if (Graphics::hasDevice()) Graphics::render();
     });

@@ -5,6 +5,7 @@
 
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
+#include "platform/core/World.h"
 #include "platform/core/Registration.h"
 
 namespace tobbin {
@@ -70,6 +71,8 @@ std::shared_ptr<Material> Material::load(std::string_view name) {
     cache()[key] = m;
     return m;
 }
+
+[[maybe_unused]] const bool kEnrolled = World::enroll("materials", World::Scope::Program, -1, [] { Material::clearCache(); });
 
 void Material::clearCache() {
     cache().clear();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/World.h"
 #include "platform/render/Camera.h"
 #include "platform/services/Platform.h"
 #include "platform/shooter/Combatant.h"
@@ -44,6 +45,8 @@ void CharacterRoster::add(Health& health) {
 void CharacterRoster::remove(Health& health) {
     std::erase_if(entries(), [&](const Entry& e) { return !e.health || e.health.tryGet() == &health; });
 }
+
+[[maybe_unused]] const bool kEnrolled = World::enroll("character roster", World::Scope::World, 0, [] { CharacterRoster::clear(); });
 
 void CharacterRoster::clear() {
     entries().clear();

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "platform/core/Log.h"
+#include "platform/core/World.h"
 
 namespace tobbin {
 namespace {
@@ -831,6 +832,8 @@ SharedStore& sharedStore() {
     static SharedStore shared;
     return shared;
 }
+
+[[maybe_unused]] const bool kEnrolled = World::enroll("store", World::Scope::Program, -2, [] { Store::resetShared(); });
 
 }  // namespace
 

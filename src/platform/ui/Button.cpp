@@ -14,7 +14,6 @@ TOBBIN_REGISTER(Button) {
     t.field("pressedColor", &Button::pressedColor);
     t.field("disabledColor", &Button::disabledColor);
     t.field("onClick", &Button::onClick);
-    t.field("clickCount", &Button::clickCount);
     t.op("press", &Button::press);
 }
 
@@ -202,7 +201,6 @@ void Button::onPointerUp(const PointerEventData&) {
 
 bool Button::click() {
     if (!isPressable()) return false;
-    ++clickCount;
     runCalls(onClick, *this, "onClick");
     return true;
 }

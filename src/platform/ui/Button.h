@@ -67,7 +67,6 @@ public:
     vec4 pressedColor{0.70f, 0.74f, 0.80f, 1.0f};
     vec4 disabledColor{0.62f, 0.62f, 0.62f, 0.55f};
     std::vector<ButtonCall> onClick;
-    int clickCount = 0;  // presses taken so far (the console and tests read it)
 
 private:
     bool click();

@@ -10,6 +10,7 @@
 #include "game/hero/GameHealth.h"
 #include "platform/input/Input.h"
 #include "platform/services/Analytics.h"
+#include "platform/ui/RectTransform.h"
 #include "support/GameFixture.h"
 
 namespace tobbin {
@@ -49,7 +50,17 @@ TEST_F(LevelOneRunTest, ANewPlayerLearnsTheControlsAndWinsLevelOne) {
     // The tutorial, one control at a time.
     EXPECT_EQ(c("active Canvas/Tutorial/Panel0"), "true");
     EXPECT_EQ(c("active Canvas/HUD/Mission"), "false") << "the tutorial strips the interface";
-    ok("call LevelOneTutorialHandlerScript.joyStickTocuh");  // what the stick's first touch does
+    // A finger on the stick, as the first walk starts: its first touch tells the tutorial.
+    {
+        auto* stick = Runtime::get().scene().findByPath("Canvas/HUD/Controls/Joystick");
+        ASSERT_NE(stick, nullptr);
+        auto corners = stick->getComponent<RectTransform>()->getWorldCorners();
+        vec2 centre = vec2(corners[0] + corners[2]) * 0.5f;
+        Input::pointerDown(7, centre);
+        ok("step 1");
+        Input::pointerUp(7, centre);
+        ok("step 1");
+    }
     ok("advance 5.1");
     EXPECT_EQ(c("active Canvas/Tutorial/Panel1"), "true");
     ok("press Canvas/HUD/Weapons");

@@ -28,7 +28,10 @@ public:
     void lateUpdate() override { note("lateUpdate"); }
     void onDisable() override { note("onDisable"); }
     void onDestroy() override { note("onDestroy"); }
-    int twice(int v) { return v * 2; }
+    int twice(int v) {
+        note("twice");
+        return v * 2;
+    }
 
 private:
     void note(const char* hook) { trace.push_back(label + "." + hook); }
@@ -211,6 +214,7 @@ TEST_F(LifecycleTest, SendMessageReachesEveryReceiverAndReportsAMissingOne) {
     o.addComponent<Probe>().label = "b";
     trace.clear();
     o.sendMessage("twice", 4);
+    EXPECT_EQ(trace, (Trace{"a.twice", "b.twice"})) << "every receiver on the object, in order";
     EXPECT_FALSE(Log::contains("no receiver"));
     o.sendMessage("nobodyHasThis", {}, true);
     EXPECT_TRUE(Log::contains("sendMessage 'nobodyHasThis' to 'Target' had no receiver"));

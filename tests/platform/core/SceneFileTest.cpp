@@ -23,7 +23,7 @@ TOBBIN_REGISTER(Settings) {
 
 class Keeper : public Component {
 public:
-    static inline Instance<Keeper> instance;
+    static inline Instance<Keeper> instance{InstanceScope::AcrossScenes};
     int chosen = 0;
     Mode mode = Mode::Off;
     Settings settings;

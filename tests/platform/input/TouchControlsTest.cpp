@@ -29,12 +29,12 @@ struct Edges {
 };
 Edges frameReading(const char* button) {
     Edges e;
-    int hook = Runtime::get().addHook(Runtime::Stage::Render, [&] {
+    int hook = Runtime::get().addSystem(Slot::Render, [&] {
         e.down = Input::getButtonDown(button);
         e.up = Input::getButtonUp(button);
     });
     Runtime::get().frame(kFrame);
-    Runtime::get().removeHook(hook);
+    Runtime::get().removeSystem(hook);
     return e;
 }
 

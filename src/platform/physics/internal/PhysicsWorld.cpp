@@ -8,6 +8,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
+#include "platform/core/World.h"
 #include "platform/physics/internal/Convert.h"
 #include "platform/physics/internal/ObjectTags.h"
 
@@ -62,15 +63,20 @@ PhysicsWorld::PhysicsWorld() {
     joinFrame();
 }
 
-// Each fixed step, after every fixedUpdate (where drivers may write their controls): the
+// Each fixed step, after every fixedUpdate and the drivers (who write their controls): the
 // vehicle models, the physics step, then the contact callbacks. After the frame's fixed steps
-// and before its updates: the render poses of interpolated bodies.
+// and before its updates: the render poses of interpolated bodies. A world reset brings back
+// the default gravity and collision matrix.
 void PhysicsWorld::joinFrame() {
     Runtime& rt = Runtime::get();
-    rt.addHook(Runtime::Stage::FixedStep, [this] { runVehicleModels(Time::fixedDeltaTime()); });
-    rt.addHook(Runtime::Stage::FixedStep, [this] { step(Time::fixedDeltaTime()); });
-    rt.addHook(Runtime::Stage::FixedStep, [this] { deliverContacts(); });
-    rt.addHook(Runtime::Stage::Input, [this] { showRenderPoses(); });
+    rt.addSystem(Slot::VehicleModels, [this] { runVehicleModels(Time::fixedDeltaTime()); });
+    rt.addSystem(Slot::PhysicsStep, [this] { step(Time::fixedDeltaTime()); });
+    rt.addSystem(Slot::ContactDelivery, [this] { deliverContacts(); });
+    rt.addSystem(Slot::BodyPoses, [this] { showRenderPoses(); });
+    World::enroll("physics", World::Scope::World, static_cast<int>(Slot::PhysicsStep), [this] {
+        setGravity({0.0f, -9.81f, 0.0f});
+        masks_.fill(0xffffffffu);
+    });
 }
 
 void PhysicsWorld::report(const Component& c, std::string& last, const std::string& problem) {

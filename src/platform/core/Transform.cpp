@@ -17,10 +17,13 @@ Transform* Transform::parent() const {
 }
 
 // Composed in the same order as a walk up the chain would compose it (parent first), so the
-// cached values equal what a fresh computation gives, to the last bit.
+// cached values equal what a fresh computation gives.
 void Transform::refreshWorld() const {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                      glm::scale(glm::mat4(1.0f), localScale_);
+    // Translation × rotation × scale, written out: the same numbers as the three matrices
+    // multiplied, without the multiplications.
+    glm::mat3 turn = glm::mat3_cast(localRotation_);
+    glm::mat4 local(vec4(turn[0] * localScale_.x, 0.0f), vec4(turn[1] * localScale_.y, 0.0f),
+                    vec4(turn[2] * localScale_.z, 0.0f), vec4(localPosition_, 1.0f));
     if (const Transform* p = parent()) {
         const WorldPose& up = p->world();
         world_.matrix = up.matrix * local;

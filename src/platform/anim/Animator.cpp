@@ -185,6 +185,7 @@ void Animator::enter(Playback& p, int state, float normalizedTime) {
     p.time = std::max(0.0f, normalizedTime);
     p.previous = p.time;
     p.includeStart = true;
+    p.weightsFresh = false;
 }
 
 void Animator::play(std::string_view stateName, std::optional<float> normalizedTime) {
@@ -240,13 +241,23 @@ float Animator::currentStateLength() const {
     return rate > 0 ? length / rate : 0.0f;
 }
 
+const std::vector<float>& Animator::weightsOf(Playback& p) {
+    if (!p.weightsFresh) {
+        controller_->blendWeights(controller_->states[p.state], values_, p.weights);
+        p.weightsFresh = true;
+    }
+    return p.weights;
+}
+
+// The first reader of the frame: the parameters may have changed since the last frame.
 void Animator::advance(Playback& p, float dt) {
     p.previous = p.time;
     const AnimatorState& s = controller_->states[p.state];
-    controller_->blendWeights(s, values_, weights_);
+    p.weightsFresh = false;
+    const std::vector<float>& weights = weightsOf(p);
     float length = 0;
-    for (size_t i = 0; i < weights_.size(); ++i)
-        length += weights_[i] * s.motions[i].length();
+    for (size_t i = 0; i < weights.size(); ++i)
+        length += weights[i] * s.motions[i].length();
     if (length <= 1e-6f) length = 1.0f;
     p.time = std::max(0.0f, p.time + dt * s.speed / length);
 }
@@ -316,8 +327,11 @@ void Animator::takeTransition() {
     }
     if (!chosen) return;
     for (const AnimatorCondition& c : chosen->conditions) {
-        if (controller_->parameters[c.parameter].type == AnimatorParameterType::Trigger)
+        if (controller_->parameters[c.parameter].type == AnimatorParameterType::Trigger) {
             values_[c.parameter] = 0;
+            // A blend may read any parameter, a trigger too.
+            current_.weightsFresh = next_.weightsFresh = false;
+        }
     }
     if (chosen->duration <= 0) {
         enter(current_, chosen->to, chosen->offset);
@@ -332,8 +346,8 @@ void Animator::takeTransition() {
 void Animator::collectEvents(Playback& p, std::vector<PendingEvent>& out) {
     const AnimatorState& s = controller_->states[p.state];
     // A blend calls the events of its strongest clip only, so a walk-to-run blend steps once.
-    controller_->blendWeights(s, values_, weights_);
-    size_t strongest = std::max_element(weights_.begin(), weights_.end()) - weights_.begin();
+    const std::vector<float>& weights = weightsOf(p);
+    size_t strongest = std::max_element(weights.begin(), weights.end()) - weights.begin();
     const AnimationClip* clip = s.motions[strongest].clip.get();
     bool inclusive = p.includeStart;
     p.includeStart = false;
@@ -353,13 +367,13 @@ void Animator::collectEvents(Playback& p, std::vector<PendingEvent>& out) {
 
 // ---- Root motion ----
 
-void Animator::addRootMotion(const Playback& p, float weight, vec3& position, quat& rotation) {
+void Animator::addRootMotion(Playback& p, float weight, vec3& position, quat& rotation) {
     if (weight <= 0) return;
     const AnimatorState& s = controller_->states[p.state];
-    controller_->blendWeights(s, values_, weights_);
-    for (size_t i = 0; i < weights_.size(); ++i) {
+    const std::vector<float>& weights = weightsOf(p);
+    for (size_t i = 0; i < weights.size(); ++i) {
         const AnimationClip* clip = s.motions[i].clip.get();
-        float w = weights_[i] * weight;
+        float w = weights[i] * weight;
         if (!clip || w <= 0 || (clip->rootPosition.empty() && clip->rootRotation.empty())) continue;
         float len = clip->length;
         vec3 d;
@@ -495,13 +509,13 @@ void Animator::restoreRest() {
     }
 }
 
-void Animator::addPose(const Playback& p, float weight) {
+void Animator::addPose(Playback& p, float weight) {
     if (weight <= 0) return;
     const AnimatorState& s = controller_->states[p.state];
-    controller_->blendWeights(s, values_, weights_);
-    for (size_t i = 0; i < weights_.size(); ++i) {
+    const std::vector<float>& weights = weightsOf(p);
+    for (size_t i = 0; i < weights.size(); ++i) {
         const AnimatorMotion& m = s.motions[i];
-        float w = weights_[i] * weight;
+        float w = weights[i] * weight;
         if (!m.clip || w <= 0) continue;
         float seconds = clipSeconds(p.time, s.loop, m.clip->length);
         for (size_t k = 0; k < m.clip->bones.size(); ++k) {

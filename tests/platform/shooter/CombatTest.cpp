@@ -104,6 +104,30 @@ TEST_F(ShooterTest, DeathIsRaisedOnceAndTheRosterDropsTheDead) {
     EXPECT_EQ(CharacterRoster::count(), 0) << "a destroyed character leaves too";
 }
 
+// Every character asks the roster each frame, so it keeps its entries ready; they must still
+// follow the characters: an actor added after the Health is found, one taken away is gone, and a
+// character being destroyed leaves at once, not at the end of the frame.
+TEST_F(ShooterTest, TheRosterFollowsActorsThatComeAndGoAndCharactersBeingDestroyed) {
+    auto& late = Runtime::get().createObject("Late");
+    late.addComponent<Health>();  // joins before it has an actor
+    ASSERT_EQ(CharacterRoster::all().size(), 1u);
+    EXPECT_EQ(CharacterRoster::all()[0].actor, nullptr);
+    auto& actor = late.addComponent<Combatant>();
+    EXPECT_EQ(CharacterRoster::all()[0].actor, &actor);
+    destroy(actor);
+    frames(1);
+    EXPECT_EQ(CharacterRoster::all()[0].actor, nullptr);
+
+    auto& b = character("B", {3, 0, 0});
+    frames(1);
+    EXPECT_EQ(CharacterRoster::count(), 2);
+    destroy(b);
+    EXPECT_FALSE(CharacterRoster::contains(b));
+    EXPECT_EQ(CharacterRoster::count(), 1);
+    ASSERT_EQ(CharacterRoster::all().size(), 1u);
+    EXPECT_EQ(CharacterRoster::all()[0].object, &late);
+}
+
 class ProjectileTest : public ShooterTest {
 protected:
     void SetUp() override {

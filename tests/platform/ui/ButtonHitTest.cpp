@@ -17,6 +17,7 @@
 #include "platform/input/Input.h"
 #include "platform/services/Platform.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/EventSystem.h"
 
 namespace tobbin {
@@ -52,6 +53,11 @@ protected:
         Input::pointerDown(1, down);
         Input::pointerUp(1, up);
         Runtime::get().frame(1.0f / 60.0f);
+    }
+
+    static void frames(int n) {
+        for (int i = 0; i < n; ++i)
+            Runtime::get().frame(1.0f / 60.0f);
     }
 
     ClickProbe* probe = nullptr;
@@ -116,6 +122,28 @@ TEST_F(ButtonHitTest, AButtonShowsHoverAndPressAndGreysOutWhenNotInteractable) {
     Runtime::get().frame(1.0f / 60.0f);
     EXPECT_EQ(g->drawColor(), back->normalColor);
     EXPECT_EQ(probe->hits, std::vector<std::string>{"Back"}) << "the mouse clicks like a finger";
+}
+
+// Hover belongs to a mouse. Without one (a phone, the console) nothing is hovered, not even what
+// lies at the corner where a mouse would start; with one, a button opening under the resting
+// mouse takes the hover without the mouse moving.
+TEST_F(ButtonHitTest, OnlyAMouseHoversAndAButtonOpeningUnderItTakesTheHover) {
+    GameObject& corner = Runtime::get().createObject("Corner", Runtime::get().scene().findByPath("Canvas"));
+    auto& rt = corner.addComponent<RectTransform>();
+    rt.anchorMin = rt.anchorMax = rt.pivot = vec2(0.0f);
+    rt.sizeDelta = vec2(100.0f);
+    rt.setAnchoredPosition(vec2(0.0f));
+    corner.addComponent<Image>();
+    auto& button = corner.addComponent<Button>();
+    frames(2);
+    EXPECT_EQ(button.target()->drawColor(), button.normalColor) << "no mouse, no hover";
+
+    corner.setActive(false);
+    Input::pointerMove(0, {50, 50});  // where the button will open
+    frames(1);
+    corner.setActive(true);
+    frames(1);
+    EXPECT_EQ(button.target()->drawColor(), button.highlightedColor);
 }
 
 TEST_F(ButtonHitTest, TheConsolePressTakesTheSamePathAsATap) {

@@ -20,6 +20,10 @@ class Rigidbody;
 class BodyMotor : public Component {
 public:
     static constexpr int kCharacterLayer = 10;
+    // A grenade leaves the hand this many degrees above the aim, and between these elevations.
+    static constexpr float kThrowLift = 30.0f;
+    static constexpr float kThrowLowest = 15.0f;
+    static constexpr float kThrowHighest = 65.0f;
 
     void awake() override;
     void fixedUpdate() override;

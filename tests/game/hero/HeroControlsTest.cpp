@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/shooter/BodyMotor.h"
 #include "platform/shooter/Firearm.h"
+#include "platform/shooter/Health.h"
 #include "support/GameFixture.h"
 
 namespace tobbin {
@@ -40,7 +42,8 @@ protected:
         ok("step 1");
     }
     static void forgetWeapons() {
-        for (const char* key : {"kestrelbay.riffle1", "kestrelbay.riffle2", "kestrelbay.getlin", "kestrelbay.bazooka"})
+        for (const char* key :
+             {"kestrelbay.riffle1", "kestrelbay.riffle2", "kestrelbay.getlin", "kestrelbay.bazooka"})
             Store::shared().deleteKey(key);
     }
     // A key pressed for one frame and let go.
@@ -170,6 +173,43 @@ TEST_F(HeroControlsTest, AfterAThrowTheFirstGrenadePressTakesOutTheNext) {
     EXPECT_TRUE(motor().grenadeOut);
 }
 
+TEST_F(HeroControlsTest, AThrownGrenadeArcsLandsRollsAndGoes) {
+    playLevel(2);
+    GameObject& hero = *Runtime::get().scene().findByPath("Tobbin");
+    const vec3 start = hero.transform().position();
+    pressButton("Canvas/HUD/Controls/Grenade");
+    ok("button down Fire");
+    ok("step 1");
+    ok("button up Fire");
+    GameObject* grenade = Runtime::get().scene().findByPath("HeroGrenade");
+    ASSERT_NE(grenade, nullptr) << "it leaves the hand";
+    Ref<GameObject> thrown = grenade;
+    auto flat = [&](const vec3& p) { return glm::length(vec3(p.x - start.x, 0, p.z - start.z)); };
+    float highest = grenade->transform().position().y;
+    float landedAt = -1.0f;  // seconds after the throw
+    vec3 landing{0.0f};
+    for (int frame = 1; frame <= 3 * 60; ++frame) {
+        ok("step 1");
+        ASSERT_TRUE(thrown) << "still there " << frame << " frames after the throw";
+        vec3 at = thrown->transform().position();
+        highest = std::max(highest, at.y);
+        if (landedAt < 0.0f && at.y < start.y + 0.3f) {
+            landedAt = frame / 60.0f;
+            landing = at;
+        }
+    }
+    ASSERT_GE(landedAt, 0.0f) << "it comes down";
+    vec3 rest = thrown->transform().position();
+    EXPECT_GT(highest, start.y + 1.9f) << "on an arc, up from the hand";
+    EXPECT_GT(flat(landing), 3.0f) << "thrown away from the hero";
+    EXPECT_GT(flat(rest), flat(landing) + 0.5f) << "and rolls on after landing";
+    EXPECT_NEAR(rest.y, start.y, 0.3f) << "on the ground, not through it";
+    EXPECT_FLOAT_EQ(hero.getComponent<Health>()->health, hero.getComponent<Health>()->maxHealth)
+        << "no blast yet";
+    ok("advance 2");
+    EXPECT_FALSE(thrown) << "gone after a few seconds";
+}
+
 TEST_F(HeroControlsTest, HoldingFireWithThePistolFiresAtItsRateAsTheTutorialSays) {
     playLevel(1);
     EXPECT_EQ(c("get Canvas/Tutorial/Panel5/Text.AutoTyper.text"),
@@ -191,7 +231,9 @@ TEST_F(HeroControlsTest, HoldingFireWithThePistolFiresAtItsRateAsTheTutorialSays
 
 TEST_F(HeroControlsTest, CrouchingBendsTheHeroStandingWalkingAndAiming) {
     playLevel(2);
-    auto hips = [&] { return Runtime::get().scene().findByPath("Tobbin/HeroLook/hips")->transform().localPosition().y; };
+    auto hips = [&] {
+        return Runtime::get().scene().findByPath("Tobbin/HeroLook/hips")->transform().localPosition().y;
+    };
     ok("step 30");
     float standing = hips();
     tap("Left Alt");
@@ -207,7 +249,8 @@ TEST_F(HeroControlsTest, CrouchingBendsTheHeroStandingWalkingAndAiming) {
     tap("1");
     ok("button down Fire");
     ok("step 20");
-    EXPECT_NE(c("get GameManager.tobbin.Animator.state").find("Crouch"), std::string::npos) << "aims from the crouch";
+    EXPECT_NE(c("get GameManager.tobbin.Animator.state").find("Crouch"), std::string::npos)
+        << "aims from the crouch";
     EXPECT_LT(hips(), standing - 0.25f);
     ok("button up Fire");
     ok("step 30");

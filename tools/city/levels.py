@@ -156,7 +156,7 @@ def world():
                          "shadowDistance": 200}]},
         {"name": "City", "template": "City"},
         {"name": "Levels", "children": [level_group(n) for n in range(1, 13)]},
-        {"name": "AIContoller", "components": [{"type": "AIContoller", "player": PLAYER_POINT}]},
+        {"name": "AIContoller", "components": [{"type": "AIContoller", "playerCamera": PLAYER_POINT, "showStatus": False}]},
     ]
 
 

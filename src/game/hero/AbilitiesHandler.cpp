@@ -175,12 +175,13 @@ bool AbilitiesHandler::findAnchor(vec3& anchor) const {
     const GameObject& hero = *Player;
     const Transform& tr = hero.transform();
     vec3 from = handPosition();
-    // The rope holds only above the top of the flight it has to carry.
-    float lowest = tr.position().y + kSwingVelocity.y * std::max(0.0f, defaultSwingTime) + kAnchorOverFlight;
-    // First straight at the point up and ahead, then a little steeper, flatter and to the sides.
+    // The rope holds only well above his head: on a rooftop there is nothing left to climb to.
+    float lowest = tr.position().y + kAnchorOverHero;
+    // First straight at the point up and ahead, then steeper, flatter and more to the sides.
     vec3 aim = tr.position() + tr.up() * kAnchorUp + tr.forward() * kAnchorAhead - from;
-    const float elevations[] = {0.0f, 12.0f, -12.0f, 24.0f};
-    const float sides[] = {0.0f, 20.0f, -20.0f};
+    // Down a street the buildings stand to the sides, so the fan opens wide.
+    const float elevations[] = {0.0f, 12.0f, -12.0f, -24.0f, -34.0f};
+    const float sides[] = {0.0f, 20.0f, -20.0f, 45.0f, -45.0f, 75.0f, -75.0f};
     for (float side : sides) {
         for (float up : elevations) {
             vec3 dir = normalizedOrZero(angleAxis(side, tr.up()) * (angleAxis(-up, tr.right()) * aim));

@@ -24,9 +24,9 @@ public:
     static constexpr float kAnchorUp = 30.0f;
     static constexpr float kAnchorAhead = 20.0f;
     // ... and takes hold of a building no farther than this from his hand.
-    static constexpr float kRopeReach = 60.0f;
-    // A rope cannot lift him above its anchor: it must hold this far over the top of the flight.
-    static constexpr float kAnchorOverFlight = 1.0f;
+    static constexpr float kRopeReach = 80.0f;
+    // The rope must hold at least this far above his feet, or it has nothing to lift him by.
+    static constexpr float kAnchorOverHero = 6.0f;
 
     void start() override;
     void update() override;

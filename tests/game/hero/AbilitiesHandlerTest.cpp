@@ -200,7 +200,7 @@ TEST_F(SwingTest, WithNoBuildingHighEnoughInReachTheSwingIsRefused) {
         vec3 size;
     } cases[] = {
         {"open ground", {500, 40, 0}, {2, 80, 80}},
-        {"a wall lower than the flight's top", {12, 3, 0}, {2, 6, 40}},
+        {"a wall hardly higher than he is", {12, 2.5f, 0}, {2, 5, 40}},
         {"a tower beyond the rope's reach", {90, 40, 0}, {2, 80, 80}},
     };
     for (const Case& k : cases) {

@@ -4,6 +4,7 @@
 
 #include "ShooterFixture.h"
 #include "platform/physics/SphereCollider.h"
+#include "platform/shooter/EnemyBrain.h"
 #include "platform/shooter/HitZone.h"
 #include "platform/shooter/Projectile.h"
 
@@ -173,6 +174,46 @@ TEST_F(ProjectileTest, AnExplosionHurtsEachCharacterOnceFallingOffWithDistance) 
     EXPECT_NEAR(farOne.getComponent<Health>()->health, 75.0f, 0.01f);
     EXPECT_FLOAT_EQ(outside.getComponent<Health>()->health, 100.0f);
     EXPECT_EQ(nearOne.getComponent<Health>()->lastHit().hitType, HitType::Explosion);
+}
+
+TEST_F(ShooterTest, AFallenBodyStaysWhereItFellWhenBumpedIntoAndIsNoPlaceToStandIn) {
+    auto& corpse = character("Corpse", {0, 0, 3}, 1, 0, [](GameObject& o) { o.addComponent<BodyMotor>(); });
+    auto& walker =
+        character("Walker", {0, 0, 0}, 0, 0, [](GameObject& o) { o.addComponent<BodyMotor>().walkSpeed = 2.5f; });
+    frames(10);
+    Health::of(corpse)->die();
+    frames(10);
+    vec3 fell = corpse.transform().position();
+    // He walks straight into the body and keeps pushing for ten seconds.
+    walker.getComponent<BodyMotor>()->moveInput = kForward;
+    for (int i = 0; i < 600; ++i) {
+        frames(1);
+        vec3 gap = corpse.transform().position() - walker.transform().position();
+        ASSERT_GT(glm::length(vec3(gap.x, 0, gap.z)), 0.7f) << "frame " << i << ": standing inside the body";
+    }
+    vec3 moved = corpse.transform().position() - fell;
+    EXPECT_LT(glm::length(vec3(moved.x, 0, moved.z)), 0.05f);
+}
+
+TEST_F(ShooterTest, AnEnemyClosingInKeepsAFightingDistance) {
+    auto& hero = character("Hero", {0, 0, 0}, 0, 0, [](GameObject& o) { o.addComponent<BodyMotor>(); });
+    // A brawler: he must come close to fight, which used to mean into the hero's body.
+    auto& enemy = character("Brawler", {0, 0, 8}, 1, 180, [](GameObject& o) {
+        o.addComponent<BodyMotor>();
+        auto& brain = o.addComponent<EnemyBrain>();
+        brain.weaponIndex = -1;
+        brain.fireDistance = 0.5f;
+    });
+    frames(2);
+    enemy.getComponent<EnemyBrain>()->alertTo(hero);
+    float nearest = 1e9f;
+    for (int i = 0; i < 600; ++i) {
+        frames(1);
+        vec3 gap = enemy.transform().position() - hero.transform().position();
+        nearest = std::min(nearest, glm::length(vec3(gap.x, 0, gap.z)));
+    }
+    EXPECT_GT(nearest, 1.2f) << "the capsules never meet";
+    EXPECT_LT(nearest, 2.5f) << "yet he came up to fight";
 }
 
 }  // namespace

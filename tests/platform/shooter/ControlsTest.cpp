@@ -191,7 +191,9 @@ TEST_F(ShooterTest, TheCameraPullsInFrontOfACharacterOrAWallBehindTheHeroButNotF
         SCOPED_TRACE(k.what);
         GameObject* blocker;
         if (k.character) {
-            blocker = &character("Gangster", {follow.shoulder, 0, -2.5f}, 1);
+            // On the character layer, as every framework character is.
+            blocker = &character("Gangster", {follow.shoulder, 0, -2.5f}, 1, 0,
+                                 [](GameObject& o) { o.addComponent<BodyMotor>(); });
         } else {
             blocker = &Runtime::get().createObject("Wall");
             blocker->transform().setPosition({0, 1, -2.6f});

@@ -123,8 +123,9 @@ def lock_symbol(name="Lock", pos=(0, 0), scale=1.0, active=True):
     ], active)
 
 
-def loading_screen(tip):
-    """The loading screen every scene change goes through: inactive until a button starts it."""
+def loading_screen(tip, active=False):
+    """The loading screen every scene change goes through: inactive until a button starts it (the
+    game scene opens under its own, which stays until the level is set up)."""
     return obj("LoadingDailog", [fill(), image([0.04, 0.05, 0.08, 1], None)], [
         label("Title", "TOBBIN", (0, 110), (900, 120), 84, bold=True, color=ORANGE),
         label("Loading", "LOADING...", (0, -10), (600, 50), 30, bold=True),
@@ -134,7 +135,7 @@ def loading_screen(tip):
                                         fillAmount=0.0, raycastTarget=False)]),
         ]),
         label("Tip", tip, (0, -150), (900, 60), 22, color=DIM),
-    ], active=False)
+    ], active=active)
 
 
 def camera(position, rotation, color=(0.42, 0.55, 0.72, 1), fov=60):
@@ -335,6 +336,13 @@ def shop(scene, controller, title, models, tip):
                pivot=(0, 0)),
         button("btnNext", "NEXT", (-30, 30), (220, 84), [call(mgr, "next")], ORANGE, anchor=(1, 0),
                pivot=(1, 0), font=34),
+        loading_screen(tip),
+    ])
+    # The purchase messages have a canvas of their own that draws over everything, the model
+    # included (the main canvas sits behind it); it comes first in the scene, so the loading screen,
+    # drawn over everything once the screen is left, still covers them.
+    msg = "Messages"
+    messages = obj(msg, [{"type": "Canvas"}], [
         panel("unAableToPurchase", (560, 180), [
             label("Message", "NOT ENOUGH CASH", (0, 30), (520, 60), 36, bold=True, color=RED),
             label("Hint", "Win missions to earn more.", (0, -30), (520, 40), 24, color=DIM),
@@ -343,13 +351,12 @@ def shop(scene, controller, title, models, tip):
             label("Message", "PURCHASED!", (0, 30), (520, 60), 40, bold=True, color=GREEN),
             label("Hint", "It is yours for good.", (0, -30), (520, 40), 24, color=DIM),
         ], active=False),
-        loading_screen(tip),
     ])
     fields = {"type": controller, "clickSound": "click", "myAudio": mgr, "btnNext": f"{ui}/btnNext",
               "btnBuy": f"{ui}/btnBuy",
               "locked": f"{ui}/Locked", "LeftArrow": f"{ui}/LeftArrow", "RightArrow": f"{ui}/RightArrow",
               "Tobbins": [f"Turntable/{m['name']}" for m in models],
-              "unAableToPurchase": f"{ui}/unAableToPurchase", "purchasesccessfully": f"{ui}/purchasesccessfully",
+              "unAableToPurchase": f"{msg}/unAableToPurchase", "purchasesccessfully": f"{msg}/purchasesccessfully",
               "Canvas": ui, "TotalCoins": f"{ui}/Cash/TotalCoins", "car_rates": f"{ui}/Info/car_rates",
               "Name": f"{ui}/Info/Name", "LoadingDailog": f"{ui}/LoadingDailog",
               "LoadingFiller": f"{ui}/LoadingDailog/Bar/LoadingFiller"}
@@ -360,6 +367,7 @@ def shop(scene, controller, title, models, tip):
         obj("Turntable", [{"type": "ObjectRotation", "Object": "Turntable"}], [
             mesh("Pedestal", "Cylinder", color_mat([0.2, 0.22, 0.28, 1], 0.5), (0, -0.05, 0), (2.6, 0.1, 2.6)),
         ] + models, position=[-1.75, -0.2, 0]),
+        messages,
         canvas,
         obj(mgr, [fields, click_source()]),
     ])
@@ -497,6 +505,7 @@ def hero_object(look):
         {"type": "HeroMotor", "grenade": "HeroGrenade", "grenades": 5},
         # As on a phone's fire button, holding FIRE keeps any weapon firing at its own rate.
         {"type": "HeroControls", "camera": "Main Camera", "holdToFire": True},
+        {"type": "PlayerCustomController"},
         {"type": "AlertEmitter", "range": 30},
         {"type": "CharacterSounds"},
         {"type": "CharacterEffects", "hitBurst": "Tobbin/HitBurst"},
@@ -566,7 +575,7 @@ def on_foot_controls():
                      [call("Abilities", "playerSwingFunction", "AbilitiesHandler"),
                       *tutorial_call("swing")]),
         round_button("Pull", "PULL", (-280, 330), 100, [0.98, 0.58, 0.16, 0.85],
-                     [call(hero, "Play", "Animator", "Pull"), *tutorial_call("pull")]),
+                     [call(hero, "pullCarFunction", "PlayerCustomController"), *tutorial_call("pull")]),
         round_button("Melee", "FISTS", (-60, 385), 86, dark, [call(hero, "meleeSwitcher", "HeroControls")], font=17),
         round_button("Grenade", "GRENADE", (-160, 385), 86, dark, [call(hero, "GrendateToggle", "HeroControls")],
                      font=14),
@@ -753,7 +762,7 @@ def game(use_rig):
                    font=22),
         ]),
         obj("FadeScreen", [fill(), image([0, 0, 0, 1], None)], active=False),
-        loading_screen("Pull a passing car to a stop with your rope to take it."),
+        loading_screen("Pull a passing car to a stop with your rope to take it.", active=True),
     ])
     manager = obj(gm, [
         {"type": "GameManager", "CamersScript": "Main Camera", "tobbin": "Tobbin",

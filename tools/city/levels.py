@@ -157,8 +157,8 @@ def world():
         {"name": "City", "template": "City"},
         {"name": "Levels", "children": [level_group(n) for n in range(1, 13)]},
         # R is the gun's reload: the registry's debug scene reload stays off in the shipped scene.
-        {"name": "AIContoller", "components": [{"type": "AIContoller", "player": PLAYER_POINT,
-                                                "debugReload": False}]},
+        {"name": "AIContoller", "components": [{"type": "AIContoller", "playerCamera": PLAYER_POINT,
+                                                "showStatus": False, "debugReload": False}]},
     ]
 
 

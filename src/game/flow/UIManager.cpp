@@ -63,6 +63,15 @@ void UIManager::awake() {
     takeAudio();
 }
 
+void UIManager::start() {
+    setUpFrame_ = Time::frameCount();
+}
+
+void UIManager::revealLevel() {
+    revealed_ = true;
+    if (Transform* dialog = LoadingDailog.tryGet()) dialog->gameObject().setActive(false);
+}
+
 void UIManager::switchOnSound(const Ref<GameObject>& object, std::string_view field) {
     GameObject* o = flow::need(*this, object, field);
     if (!o) return;
@@ -74,6 +83,7 @@ void UIManager::switchOnSound(const Ref<GameObject>& object, std::string_view fi
 }
 
 void UIManager::update() {
+    if (!revealed_ && Time::frameCount() > setUpFrame_) revealLevel();
     if (!Input::getButtonDown("Cancel")) return;
     auto up = [](GameObject* o) { return o && o->activeInHierarchy(); };
     Transform* loading = LoadingDailog.tryGet();

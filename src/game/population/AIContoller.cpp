@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/input/Input.h"
+#include "platform/ui/Gui.h"
 
 namespace tobbin {
 
@@ -49,6 +50,14 @@ void AIContoller::repeating() {
         frameCount = 0;
         dt -= 1.0f / updateRate;
     }
+}
+
+void AIContoller::onGui() {
+    if (!showStatus) return;
+    Gui::setColor(vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    Gui::label({{10.0f, 30.0f}, {200.0f, 20.0f}}, vehiclesLabel());
+    Gui::label({{10.0f, 60.0f}, {200.0f, 20.0f}}, humansLabel());
+    Gui::label({{10.0f, 100.0f}, {200.0f, 20.0f}}, fpsLabel());
 }
 
 std::string AIContoller::vehiclesLabel() const {

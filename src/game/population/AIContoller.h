@@ -17,6 +17,8 @@ public:
     static inline Instance<AIContoller> manager;
 
     void awake() override;
+    // The debug overlay, while showStatus is on.
+    void onGui() override;
 
     // Called by name once a second: the debug reload key and the frame-rate sample.
     void repeating();

@@ -80,6 +80,17 @@ void BodyMotor::fixedUpdate() {
         left -= hit.distance + 0.01f;
     }
     vec3 v = body_->velocity();
+    // A body stays where it fell: once down, nothing that bumps into it slides it along the
+    // ground. Back on its feet (a respawn), it stands upright as before.
+    bool holdBody = !isAlive() && onGround;
+    if (holdBody != heldDown_) {
+        heldDown_ = holdBody;
+        body_->setConstraints(holdBody ? static_cast<RigidbodyConstraints>(
+                                             static_cast<int>(RigidbodyConstraints::FreezeRotation) |
+                                             static_cast<int>(RigidbodyConstraints::FreezePositionX) |
+                                             static_cast<int>(RigidbodyConstraints::FreezePositionZ))
+                                       : RigidbodyConstraints::FreezeRotation);
+    }
     vec3 flat(0.0f);
     if (isAlive() && flinchLeft_ <= 0.0f) {
         if (rollLeft_ > 0.0f) {

@@ -97,6 +97,7 @@ private:
     float rollLeft_ = 0.0f;
     float flinchLeft_ = 0.0f;
     bool jumpRequested_ = false;
+    bool heldDown_ = false;
 };
 
 }  // namespace tobbin

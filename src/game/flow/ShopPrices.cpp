@@ -1,9 +1,9 @@
 #include "game/flow/ShopPrices.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "platform/core/Assets.h"
+#include "platform/core/DataNode.h"
 #include "platform/core/Log.h"
 #include "platform/core/Registration.h"
 
@@ -27,11 +27,11 @@ std::vector<ShopItem> pricedItems(std::string_view shop, std::span<const ShopIte
     const std::string name = file ? file->string() : std::string(kPriceFile);
     ShopPriceFile prices;
     try {
-        std::ifstream in(file ? *file : std::filesystem::path());
-        if (!in) throw std::runtime_error("the file is missing or cannot be read");
+        if (!file) throw std::runtime_error("the file is missing or cannot be read");
+        const DataDocument doc = DataDocument::read(file->string());
         LoadContext ctx;
         ctx.file = name;
-        loadFields(&prices, TypeInfo::of<ShopPriceFile>(), Json::parse(in), ctx);
+        loadFields(&prices, TypeInfo::of<ShopPriceFile>(), doc.root(), ctx);
     } catch (const std::exception& e) {
         Log::error(str(name, ": the shop prices cannot be read (", e.what(), "); the shops keep their own prices"));
         return items;

@@ -23,7 +23,7 @@ GuiState& state() {
 
 // After every onGui of the frame: the pass is over.
 [[maybe_unused]] const bool hooked = [] {
-    Runtime::get().addHook(Runtime::Stage::Overlay, [] { Gui::publish(); });
+    Runtime::get().addSystem(Slot::UiPass, [] { Gui::publish(); });
     return true;
 }();
 

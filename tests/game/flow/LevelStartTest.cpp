@@ -50,7 +50,7 @@ TEST_F(LevelStartTest, TheLoadingScreenCoversEveryFrameUntilTheLevelIsSetUp) {
         bool loading, briefing;
     };
     std::vector<Seen> drawn;
-    int hook = Runtime::get().addHook(Runtime::Stage::Render, [&] {
+    int hook = Runtime::get().addSystem(Slot::Render, [&] {
         UIManager* ui = UIManager::instance.get();
         if (!ui || !ui->isAttached() || Runtime::get().scene().name() != "GamePlay") return;
         Seen s{ui->LoadingDailog && ui->LoadingDailog->gameObject().activeInHierarchy(), false};
@@ -62,7 +62,7 @@ TEST_F(LevelStartTest, TheLoadingScreenCoversEveryFrameUntilTheLevelIsSetUp) {
     frames(1);
     LevelSelectionManager::instance->SelectChapter(11);
     frames(400);
-    Runtime::get().removeHook(hook);
+    Runtime::get().removeSystem(hook);
     ASSERT_EQ(Runtime::get().scene().name(), "GamePlay");
     ASSERT_GT(drawn.size(), 10u);
     // The first frame of the new scene comes before any of its components has started: the level

@@ -54,7 +54,7 @@ TOBBIN_REGISTER(Doomed) {}
 
 // Makes a FrameProbe on a new object from inside a fixed step: in its fixedUpdate, or when
 // something enters its trigger (rockets and explosions are made there).
-class Spawner : public Component {
+class StepSpawner : public Component {
 public:
     bool spawnInFixedUpdate = false;
     FrameProbe* spawned = nullptr;
@@ -75,7 +75,7 @@ private:
     }
 };
 
-TOBBIN_REGISTER(Spawner) {}
+TOBBIN_REGISTER(StepSpawner) {}
 
 class FrameOrderTest : public testing::RuntimeTest {
 protected:
@@ -177,7 +177,7 @@ Trace spawnedHooks() {
 
 TEST_F(FrameOrderTest, AComponentMadeInAFixedStepStartsBeforeItsFirstFixedUpdateAndUpdate) {
     GameObject& o = Runtime::get().createObject("Launcher");
-    o.addComponent<Spawner>().spawnInFixedUpdate = true;
+    o.addComponent<StepSpawner>().spawnInFixedUpdate = true;
     frames(1);  // the spawner starts
     trace.clear();
     // Two fixed steps in one frame: the probe is made in the first and takes part in the second.
@@ -190,7 +190,7 @@ TEST_F(FrameOrderTest, AComponentMadeInAContactCallbackStartsBeforeItsFirstUpdat
     GameObject& zone = Runtime::get().createObject("Zone");
     zone.addComponent<BoxCollider>().setSize({4, 4, 4});
     zone.getComponent<BoxCollider>()->setIsTrigger(true);
-    auto& spawner = zone.addComponent<Spawner>();
+    auto& spawner = zone.addComponent<StepSpawner>();
     GameObject& ball = Runtime::get().createObject("Ball");
     ball.transform().setPosition({0, 3.5f, 0});
     ball.addComponent<SphereCollider>().setRadius(0.5f);

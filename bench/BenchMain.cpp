@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <map>
+#include <string>
 #include <thread>
 
 #include "BenchRatios.h"
@@ -59,11 +60,25 @@ int main(int argc, char** argv) {
     for (const auto& r : tobbin::bench::ratios()) {
         double m = reporter.timeOf(r.measured), b = reporter.timeOf(r.baseline);
         if (m < 0 || b <= 0) continue;  // filtered out of this run
+        std::string measured = r.measured, baseline = r.baseline;
+        if (!r.zero.empty()) {
+            double z = reporter.timeOf(r.zero);
+            if (z < 0) continue;
+            m -= z, b -= z;
+            measured = "(" + measured + " - " + r.zero + ")";
+            baseline = "(" + baseline + " - " + r.zero + ")";
+            if (b <= 0) {
+                std::printf("  %s / %s: the baseline adds nothing; no growth to compare\n", measured.c_str(),
+                            baseline.c_str());
+                ++failed;
+                continue;
+            }
+        }
         double ratio = m / b;
         bool ok = ratio <= r.limit;
         failed += ok ? 0 : 1;
-        std::printf("  %-40s / %-32s = %6.3f  (limit %.2f) %s\n", r.measured.c_str(), r.baseline.c_str(),
-                    ratio, r.limit, ok ? "ok" : "OVER");
+        std::printf("  %-40s / %-32s = %6.3f  (limit %.2f) %s\n", measured.c_str(), baseline.c_str(), ratio,
+                    r.limit, ok ? "ok" : "OVER");
     }
     return failed ? 1 : 0;
 }

@@ -123,8 +123,9 @@ def lock_symbol(name="Lock", pos=(0, 0), scale=1.0, active=True):
     ], active)
 
 
-def loading_screen(tip):
-    """The loading screen every scene change goes through: inactive until a button starts it."""
+def loading_screen(tip, active=False):
+    """The loading screen every scene change goes through: inactive until a button starts it (the
+    game scene opens under its own, which stays until the level is set up)."""
     return obj("LoadingDailog", [fill(), image([0.04, 0.05, 0.08, 1], None)], [
         label("Title", "TOBBIN", (0, 110), (900, 120), 84, bold=True, color=ORANGE),
         label("Loading", "LOADING...", (0, -10), (600, 50), 30, bold=True),
@@ -134,7 +135,7 @@ def loading_screen(tip):
                                         fillAmount=0.0, raycastTarget=False)]),
         ]),
         label("Tip", tip, (0, -150), (900, 60), 22, color=DIM),
-    ], active=False)
+    ], active=active)
 
 
 def camera(position, rotation, color=(0.42, 0.55, 0.72, 1), fov=60):
@@ -177,6 +178,8 @@ def skyline(z=40, seed=7):
 
 
 def click_source():
+    # Each screen's controller names this source as its myAudio in the data too: a button pressed in
+    # the screen's first frame, before the controller has taken the source, still clicks.
     return {"type": "AudioSource", "playOnAwake": False}
 
 
@@ -253,7 +256,8 @@ def menu():
             buttons, exit_panel,
             loading_screen("Swing between the towers to reach a mission faster."),
         ]),
-        obj("MenuManager", [{"type": "MainMenu", "clickSound": "click", "buttons": "Canvas/Buttons",
+        obj("MenuManager", [{"type": "MainMenu", "clickSound": "click", "myAudio": "MenuManager",
+                             "buttons": "Canvas/Buttons",
                              "exitPanel": "Canvas/ExitPanel", "LoadingDailog": "Canvas/LoadingDailog",
                              "LoadingFiller": "Canvas/LoadingDailog/Bar/LoadingFiller"}, click_source()]),
     ])
@@ -332,6 +336,13 @@ def shop(scene, controller, title, models, tip):
                pivot=(0, 0)),
         button("btnNext", "NEXT", (-30, 30), (220, 84), [call(mgr, "next")], ORANGE, anchor=(1, 0),
                pivot=(1, 0), font=34),
+        loading_screen(tip),
+    ])
+    # The purchase messages have a canvas of their own that draws over everything, the model
+    # included (the main canvas sits behind it); it comes first in the scene, so the loading screen,
+    # drawn over everything once the screen is left, still covers them.
+    msg = "Messages"
+    messages = obj(msg, [{"type": "Canvas"}], [
         panel("unAableToPurchase", (560, 180), [
             label("Message", "NOT ENOUGH CASH", (0, 30), (520, 60), 36, bold=True, color=RED),
             label("Hint", "Win missions to earn more.", (0, -30), (520, 40), 24, color=DIM),
@@ -340,12 +351,12 @@ def shop(scene, controller, title, models, tip):
             label("Message", "PURCHASED!", (0, 30), (520, 60), 40, bold=True, color=GREEN),
             label("Hint", "It is yours for good.", (0, -30), (520, 40), 24, color=DIM),
         ], active=False),
-        loading_screen(tip),
     ])
-    fields = {"type": controller, "clickSound": "click", "btnNext": f"{ui}/btnNext", "btnBuy": f"{ui}/btnBuy",
+    fields = {"type": controller, "clickSound": "click", "myAudio": mgr, "btnNext": f"{ui}/btnNext",
+              "btnBuy": f"{ui}/btnBuy",
               "locked": f"{ui}/Locked", "LeftArrow": f"{ui}/LeftArrow", "RightArrow": f"{ui}/RightArrow",
               "Tobbins": [f"Turntable/{m['name']}" for m in models],
-              "unAableToPurchase": f"{ui}/unAableToPurchase", "purchasesccessfully": f"{ui}/purchasesccessfully",
+              "unAableToPurchase": f"{msg}/unAableToPurchase", "purchasesccessfully": f"{msg}/purchasesccessfully",
               "Canvas": ui, "TotalCoins": f"{ui}/Cash/TotalCoins", "car_rates": f"{ui}/Info/car_rates",
               "Name": f"{ui}/Info/Name", "LoadingDailog": f"{ui}/LoadingDailog",
               "LoadingFiller": f"{ui}/LoadingDailog/Bar/LoadingFiller"}
@@ -356,6 +367,7 @@ def shop(scene, controller, title, models, tip):
         obj("Turntable", [{"type": "ObjectRotation", "Object": "Turntable"}], [
             mesh("Pedestal", "Cylinder", color_mat([0.2, 0.22, 0.28, 1], 0.5), (0, -0.05, 0), (2.6, 0.1, 2.6)),
         ] + models, position=[-1.75, -0.2, 0]),
+        messages,
         canvas,
         obj(mgr, [fields, click_source()]),
     ])
@@ -431,7 +443,7 @@ def level_selection():
                    pivot=(0, 0)),
             loading_screen("Each won mission opens the next one."),
         ]),
-        obj(mgr, [{"type": "LevelSelectionManager", "clickSound": "click",
+        obj(mgr, [{"type": "LevelSelectionManager", "clickSound": "click", "myAudio": mgr,
                    "levelbtns": [f"Canvas/Levels/Level{k + 2}" for k in range(1, 11)] + ["Canvas/Levels/Encore"],
                    "buttonsAniamtions": [f"Canvas/Levels/Level{k + 2}/Face/Number" for k in range(1, 11)],
                    "LoadingDailog": "Canvas/LoadingDailog",
@@ -444,7 +456,8 @@ BANNERS = ["CASH BAG COLLECTED", "MED KIT COLLECTED", "AMMO COLLECTED", "BRIEFCA
            "KEYCARD COLLECTED", "GATLING GUN ONLY THIS MISSION", "BAZOOKA ONLY THIS MISSION"]
 def weapon_panel():
     """The weapon choice: the level controller opens the four bought weapons' buttons; the bat and
-    the pistol are always at hand (outside the two missions that allow one weapon only)."""
+    the pistol are always at hand (outside the two missions that allow one weapon only). The
+    tutorial's frame round it lives inside it, so it never shows round a closed panel."""
     guns = [("RIFLE 1", "RiffleSwitcher"), ("RIFLE 2", "Riffle1Switcher"), ("GATLING", "MinigunSwitcher"),
             ("BAZOOKA", "BazookaSwitcher"), ("BAT", "batSwitcher"), ("PISTOL", "pistolSwitcher")]
     items = []
@@ -453,6 +466,7 @@ def weapon_panel():
                             [call("Tobbin", switcher, "HeroControls"), *tutorial_call("gunSelection")],
                             SLATE_LIGHT if i < 4 else BLUE, font=20, interactable=i >= 4))
     return obj("WeaponsPanel", [rect((0, -120), (940, 130), (0.5, 1)), image(SLATE)], [
+        weapon_highlight(),
         obj("Buttons", [fill()], items),
     ], active=False)
 
@@ -489,7 +503,9 @@ def hero_object(look):
         {"type": "Loadout", "weaponKinds": HERO_WEAPONS},
         {"type": "Animator", "controller": "hero"},
         {"type": "HeroMotor", "grenade": "HeroGrenade", "grenades": 5},
-        {"type": "HeroControls", "camera": "Main Camera"},
+        # As on a phone's fire button, holding FIRE keeps any weapon firing at its own rate.
+        {"type": "HeroControls", "camera": "Main Camera", "holdToFire": True},
+        {"type": "PlayerCustomController"},
         {"type": "AlertEmitter", "range": 30},
         {"type": "CharacterSounds"},
         {"type": "CharacterEffects", "hitBurst": "Tobbin/HitBurst"},
@@ -570,7 +586,7 @@ def on_foot_controls():
                      [call("Abilities", "playerSwingFunction", "AbilitiesHandler"),
                       *tutorial_call("swing")]),
         round_button("Pull", "PULL", (-280, 330), 100, [0.98, 0.58, 0.16, 0.85],
-                     [call(hero, "Play", "Animator", "Pull"), *tutorial_call("pull")]),
+                     [call(hero, "pullCarFunction", "PlayerCustomController"), *tutorial_call("pull")]),
         round_button("Melee", "FISTS", (-60, 385), 86, dark, [call(hero, "meleeSwitcher", "HeroControls")], font=17),
         round_button("Grenade", "GRENADE", (-160, 385), 86, dark, [call(hero, "GrendateToggle", "HeroControls")],
                      font=14),
@@ -620,6 +636,20 @@ TUTORIAL_STEPS = [
 ]
 
 
+# The tutorial's highlight of each step; the weapon step's frames the weapon panel from inside it.
+WEAPON_STEP = 2
+TUTORIAL_HIGHLIGHTS = [f"Canvas/WeaponsPanel/Highlight{i}" if i == WEAPON_STEP else f"Canvas/Tutorial/Highlight{i}"
+                       for i in range(7)]
+HIGHLIGHT_PULSE = {"type": "TextAnimation", "speed": 2.0, "scaleAmount": 0.08, "fadeAmount": 0.4}
+
+
+def weapon_highlight():
+    """A soft frame just outside the weapon panel: drawn under its buttons, shown with the panel only."""
+    return obj(f"Highlight{WEAPON_STEP}", [rect((0, 0), (20, 20), (0, 0), (1, 1))], [
+        obj("Ring", [fill(), image([1, 0.84, 0.3, 0.35], "RoundedRect", raycastTarget=False), HIGHLIGHT_PULSE]),
+    ], active=False)
+
+
 def tutorial_ui(gm):
     """The tutorial's own interface: one panel and one highlight per step, all hidden until a step
     shows them. The highlights ring the control that the step is about."""
@@ -651,19 +681,17 @@ def tutorial_ui(gm):
                          {"type": "AutoTyper", "textBox": f"Canvas/Tutorial/Panel{i}/Text", "text": t}]),
         ] + extra, active=False))
         anchor, pos, size = targets[i]
-        pulse = {"type": "TextAnimation", "speed": 2.0, "scaleAmount": 0.08, "fadeAmount": 0.4}
+        if i == WEAPON_STEP:
+            continue  # inside the weapon panel
         if size is None:  # the camera: a hint on the free side of the screen
             rings.append(obj(f"Highlight{i}", [rect(pos, (260, 84), anchor)], [
-                obj("Frame", [fill(), image([1, 0.84, 0.3, 0.30], raycastTarget=False), pulse]),
+                obj("Frame", [fill(), image([1, 0.84, 0.3, 0.30], raycastTarget=False), HIGHLIGHT_PULSE]),
                 obj("Label", [fill(), text("DRAG HERE TO LOOK AROUND", 20, True)]),
             ], active=False))
             continue
-        shape = (size, size) if i != 2 else (size, 150)
-        rings.append(obj(f"Highlight{i}", [rect(pos, shape, anchor)], [
-            obj("Ring", [fill(), image([1, 0.84, 0.3, 0.95], "Ring" if i != 2 else "RoundedRect",
-                                       raycastTarget=False), pulse]),
+        rings.append(obj(f"Highlight{i}", [rect(pos, (size, size), anchor)], [
+            obj("Ring", [fill(), image([1, 0.84, 0.3, 0.95], "Ring", raycastTarget=False), HIGHLIGHT_PULSE]),
         ], active=False))
-    rings[2]["children"][0]["components"][1]["color"] = [1, 0.84, 0.3, 0.35]  # a soft frame round the panel
     return obj("Tutorial", [fill()], rings + panels)
 
 
@@ -680,7 +708,7 @@ def tutorial_handler():
          "objToDisableAtStart": [f"{ctl}/Jump", f"{ctl}/Run", f"{ctl}/Crouch", f"{ctl}/Melee", f"{ctl}/Grenade",
                                  "Canvas/HUD/Mission"],
          "infoPanels": [f"Canvas/Tutorial/Panel{i}" for i in range(7)],
-         "tutEvents": [f"Canvas/Tutorial/Highlight{i}" for i in range(7)],
+         "tutEvents": TUTORIAL_HIGHLIGHTS,
          "controlButtons": controls, "tutOff": "Canvas/Tutorial", "player": "Tobbin"},
         {"type": "AudioSource", "clip": "click", "playOnAwake": False},
     ], active=False)  # LET'S GO starts it, once the briefing is read
@@ -776,7 +804,7 @@ def game(use_rig):
                    font=22),
         ]),
         obj("FadeScreen", [fill(), image([0, 0, 0, 1], None)], active=False),
-        loading_screen("Pull a passing car to a stop with your rope to take it."),
+        loading_screen("Pull a passing car to a stop with your rope to take it.", active=True),
     ])
     manager = obj(gm, [
         {"type": "GameManager", "CamersScript": "Main Camera", "tobbin": "Tobbin",
@@ -786,7 +814,7 @@ def game(use_rig):
                                                   [0.95, 0.75, 0.2, 1], [0.6, 0.3, 0.8, 1]]]),
          "bodyMat": body_path, "playerGudgets": gadgets,
          "gunsButton": [f"{ui}/WeaponsPanel/Buttons/Gun{i}" for i in range(6)]},
-        {"type": "UIManager", "clickSound": "click", "pauseScreen": f"{ui}/PauseScreen",
+        {"type": "UIManager", "clickSound": "click", "myAudio": gm, "pauseScreen": f"{ui}/PauseScreen",
          "gameWinScreen": f"{ui}/WinScreen",
          "landindText": [f"{ui}/LandingPanel/Panel/Texts/Text{n}" for n in range(1, 13)],
          "landingInstrutionPanel": f"{ui}/LandingPanel",

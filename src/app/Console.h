@@ -7,11 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/math/Math.h"
+
 namespace tobbin {
 
 class Console {
 public:
-    // Runs one command and returns its one line of output ("ok", a value, or "error: ...").
+    // Runs one command and returns its one line of output ("ok", a value, or "error: ..."). Line
+    // breaks inside an answer (a text from scene data) are written as \n and \r, a backslash as \\.
     std::string execute(std::string_view line);
     // Reads commands until the input ends or `quit`, printing one line each. Blank lines and
     // lines starting with '#' are skipped.
@@ -28,7 +31,12 @@ public:
     std::function<std::string(const std::string& file)> screenshot;
 
 private:
+    std::string executeRaw(std::string_view line);
+    std::string cmdPointer(std::string_view args);
+
     bool quit_ = false;
+    bool pointerDown_ = false;
+    vec2 pointerAt_{0.0f};
     std::string pending_;  // a line that has not ended yet
 };
 

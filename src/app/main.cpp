@@ -52,6 +52,11 @@ int runConsole(const AppOptions& options) {
 
 int main(int argc, char** argv) {
     using namespace tobbin;
+    // However main is left, the world goes before the statics do: the scene's objects are torn down
+    // while the systems they release themselves into still live, then the systems in reverse order.
+    struct Teardown {
+        ~Teardown() { Runtime::shutdown(); }
+    } teardown;
     Assets::setProgramPath(argv[0]);
     AppOptions options;
     for (int i = 1; i < argc; ++i) {

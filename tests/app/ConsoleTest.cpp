@@ -23,11 +23,14 @@ namespace {
 // A menu-like component: a delayed call, a sequence and a class-wide instance.
 class ConsoleProbe : public Component {
 public:
-    static inline Instance<ConsoleProbe> instance;
+    static inline Instance<ConsoleProbe> instance{InstanceScope::AcrossScenes};
     int chosen = 0;
     int bumps = 0;
     std::string status = "waiting";
+    std::string note;
+    std::string placed;
     Ref<GameObject> panel;
+    std::vector<Ref<GameObject>> marks;
 
     void awake() override {
         instance.set(this);
@@ -39,6 +42,10 @@ public:
     void choose(int v) { chosen = v; }
     void breakIt() { (void)Ref<GameObject>()->name(); }
     bool jumping() { return Input::getButton("Jump"); }
+    void place(vec3 at, float scale, bool shown, GameObject* target) {
+        placed = Value(at).format() + " " + formatFloat(scale) + (shown ? " shown " : " hidden ") +
+                 (target ? target->path() : "null");
+    }
 
     Sequence openPanel() {
         co_await waitSeconds(1.0);
@@ -52,11 +59,15 @@ TOBBIN_REGISTER(ConsoleProbe) {
     t.field("bumps", &ConsoleProbe::bumps);
     t.field("status", &ConsoleProbe::status);
     t.field("panel", &ConsoleProbe::panel);
+    t.field("note", &ConsoleProbe::note);
+    t.field("placed", &ConsoleProbe::placed);
+    t.field("marks", &ConsoleProbe::marks);
     t.op("bump", &ConsoleProbe::bump);
     t.op("doubled", &ConsoleProbe::doubled);
     t.op("choose", &ConsoleProbe::choose);
     t.op("breakIt", &ConsoleProbe::breakIt);
     t.op("jumping", &ConsoleProbe::jumping);
+    t.op("place", &ConsoleProbe::place);
     t.instance(&ConsoleProbe::instance);
 }
 
@@ -192,6 +203,92 @@ log
     EXPECT_EQ(Store::shared().getInt("lv1"), 1);
 }
 
+TEST_F(ConsoleTest, CallsTakeTypedArgumentsAndSetsWriteListsAndClearReferences) {
+    Lines out = run(R"cmd(load ConsoleStart
+call ConsoleProbe.place (1, 2, 3) 0.5 true Menu/Panel
+get ConsoleProbe.placed
+call ConsoleProbe.place 1,2,3 2 false null
+get ConsoleProbe.placed
+call ConsoleProbe.place (1, 2, 3) 0.5 true
+call ConsoleProbe.place (1, 2) 0.5 true null
+call ConsoleProbe.place (1, 2, 3) 0.5 maybe null
+call ConsoleProbe.place (1, 2, 3) 0.5 true No/Such
+get ConsoleProbe.marks
+set ConsoleProbe.marks.1 null
+get ConsoleProbe.marks
+set ConsoleProbe.marks.2 Label
+set ConsoleProbe.marks [Label, null, Menu/Panel]
+get ConsoleProbe.marks
+set ConsoleProbe.marks []
+get ConsoleProbe.marks
+set ConsoleProbe.panel null
+get ConsoleProbe.panel
+get Menu.ConsoleProbe.chosen
+get ConsoleProbe.note
+)cmd");
+    ASSERT_EQ(out.size(), 21u);
+    EXPECT_EQ(out[1], "ok");
+    EXPECT_EQ(out[2], "(1, 2, 3) 0.5 shown Menu/Panel");
+    EXPECT_EQ(out[4], "(1, 2, 3) 2 hidden null");
+    // Too few arguments, a vector of two, a word for a bool, a path to nothing: one error line each,
+    // saying what the operation takes.
+    EXPECT_EQ(out[5], "error: place(vector3, float, bool, object) takes 4 arguments, 3 given");
+    EXPECT_NE(out[6].find("argument 1: expected 3 numbers"), std::string::npos) << out[6];
+    EXPECT_NE(out[7].find("argument 3: expected true or false, got 'maybe'"), std::string::npos) << out[7];
+    EXPECT_NE(out[8].find("argument 4: no object at 'No/Such'"), std::string::npos) << out[8];
+    EXPECT_EQ(out[9], "[Menu/Panel, Label]");
+    EXPECT_EQ(out[11], "[Menu/Panel, null]");
+    EXPECT_EQ(out[12], "error: index 2 is outside the list of 2");
+    EXPECT_EQ(out[14], "[Label, null, Menu/Panel]");
+    EXPECT_EQ(out[16], "[]");
+    EXPECT_EQ(out[18], "null");
+    EXPECT_EQ(out[19], "3") << "a top-level object heads a path";
+    // A text with a line break stays on its one answer line.
+    EXPECT_EQ(out[20], "one\\ntwo\\\\three");
+}
+
+TEST_F(ConsoleTest, ObjectsAreMadeFoundGivenComponentsAndDestroyed) {
+    Lines out = run(R"cmd(load ConsoleStart
+instantiate Crate 1 0 2 3
+get "Crate (1)".position
+get Crate.MeshFilter.vertexCount
+find tag:Box
+find type:ConsoleProbe
+find type:MeshFilter
+add Menu MeshFilter
+get Menu.MeshFilter.vertexCount
+find type:MeshFilter
+destroy "Crate (2)"
+step 1
+find tag:Box
+instantiate Crate 0 0 0
+instantiate Ghost 0 0 0
+instantiate Crate 0 0
+instantiate Crate 0 0 0 0
+destroy No/Such
+add Menu Nope
+add Menu
+find type:Nope
+set Crate.MeshFilter.vertexCount 3
+)cmd");
+    ASSERT_EQ(out.size(), 22u);
+    EXPECT_EQ(out[1], "Crate | Crate (1) | Crate (2)");
+    EXPECT_EQ(out[2], "(2.5, 0, 2)");
+    EXPECT_EQ(out[3], "24");
+    EXPECT_EQ(out[4], "Crate | Crate (1) | Crate (2)");
+    EXPECT_EQ(out[5], "Menu");
+    EXPECT_EQ(out[6], "Crate | Crate (1) | Crate (2)");
+    EXPECT_EQ(out[7], "ok");
+    EXPECT_EQ(out[8], "0");
+    EXPECT_EQ(out[9], "Menu | Crate | Crate (1) | Crate (2)");
+    EXPECT_EQ(out[10], "ok");
+    EXPECT_EQ(out[12], "Crate | Crate (1)");
+    EXPECT_EQ(out[13], "Crate (2)") << "a name freed by a destroyed object is used again";
+    for (size_t i = 14; i < out.size(); ++i)
+        EXPECT_TRUE(out[i].starts_with("error: ")) << i << ": " << out[i];
+    EXPECT_NE(out[14].find("Ghost"), std::string::npos) << out[14];
+}
+
 // The window program feeds the console between frames from whatever has arrived, a line at a time.
 TEST_F(ConsoleTest, CommandsArrivingBetweenFramesRunWithoutWaitingForMore) {
     int fds[2];
@@ -231,8 +328,8 @@ TEST(ConsoleProgram, RunsAScriptHeadless) {
         output.append(buf, n);
     EXPECT_EQ(pclose(pipe), 0);
     EXPECT_EQ(output,
-              "ConsoleNext\nerror: no component type 'Nope'\nLevel/Hero\nerror: no component type "
-              "'Level'\nHero\nerror: no object at 'Level/Nobody'\nok\n250\nbye\n");
+              "ConsoleNext\nerror: no component type or top-level object 'Nope'\nLevel/Hero\n(0, 0, 0)\n"
+              "Hero\nerror: no object at 'Level/Nobody'\nok\n250\nbye\n");
 }
 
 }  // namespace

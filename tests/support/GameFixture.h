@@ -1,8 +1,9 @@
 #pragma once
-// The game's own scenes on a fresh runtime: the real assets, saved progress in a folder of the
+// The game's own scenes on a fresh world: the real assets, saved progress in a folder of the
 // test's own, normal time, and none of the class-wide instances an earlier test's scenes left
-// behind (a new launch of the application carries nothing over but the store). GameConsoleTest
-// adds the console that drives the game as scripted play does.
+// behind (the world reset forgets every one of them: a new launch of the application carries
+// nothing over but the store). GameConsoleTest adds the console that drives the game as scripted
+// play does.
 
 #include <string>
 
@@ -27,24 +28,11 @@ protected:
         RuntimeTest::SetUp();
         Assets::setRoot(std::filesystem::path(TOBBIN_SOURCE_ASSETS));
         Store::resetShared(dir.path() / "progress.db");
-        Time::setTimeScale(1.0f);
-        forgetInstances();
     }
-    void TearDown() override {
-        forgetInstances();
-        Store::resetShared();
-        Time::setTimeScale(1.0f);
-        RuntimeTest::TearDown();
-    }
-    static void forgetInstances() {
-        LevelSelectionManager::instance.reset();
-        CharacterSelection::instance.reset();
-        GunSelection::instance.reset();
-        GameManager::instance.reset();
-        UIManager::instance.reset();
-        MainMenu::intance.reset();
-        LevelOneTutorialHandlerScript::Instance.reset();
-    }
+    // The scene is torn down while the test's store is still the one open.
+    void TearDown() override { RuntimeTest::TearDown(); }
+    // A new launch of the application: the world goes, the program's settings (the store) stay.
+    static void forgetInstances() { World::reset(); }
 
     TempDir dir;
 };

@@ -1,5 +1,7 @@
 #pragma once
-// A fresh runtime for each test: empty scene, no pending calls, time at zero, an empty log.
+// A fresh world for each test (World::resetProgram): empty scene, no pending calls, time at zero,
+// no class-wide instances, every engine system cleared, the program's settings at their defaults
+// (no asset folder override, the default store file, an empty log).
 
 #include <gtest/gtest.h>
 
@@ -16,14 +18,11 @@ namespace tobbin::testing {
 class RuntimeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Runtime::get().reset();
-        Log::clear();
+        World::resetProgram();
         Log::setEchoLevel(LogLevel::Error);
-        Assets::setRoot(std::nullopt);
     }
     void TearDown() override {
-        Runtime::get().reset();
-        Assets::setRoot(std::nullopt);
+        World::resetProgram();
         Log::setEchoLevel(LogLevel::Warning);
     }
     static void frames(int n) {

@@ -1,5 +1,5 @@
 #pragma once
-// A fresh runtime, input and pointer state with one of the UI test scenes loaded at 1280x720.
+// A fresh world (input and pointer state with it) with one of the UI test scenes loaded at 1280x720.
 
 #include <gtest/gtest.h>
 
@@ -17,19 +17,12 @@ class UiSceneTest : public ::testing::Test {
 protected:
     // Call from SetUp, inside ASSERT_NO_FATAL_FAILURE.
     static void loadUiScene(const char* scene) {
-        Runtime::get().reset();
-        Input::reset();
-        EventSystem::reset();
-        Log::clear();
+        World::resetProgram();
         Assets::setRoot(std::string(TOBBIN_TEST_DATA) + "/render");
         Platform::setScreenSize(1280, 720);
         ASSERT_TRUE(Runtime::get().loadScene(scene));
     }
-    void TearDown() override {
-        Runtime::get().reset();
-        Input::reset();
-        Assets::setRoot(std::nullopt);
-    }
+    void TearDown() override { World::resetProgram(); }
 };
 
 }  // namespace tobbin::testing

@@ -181,7 +181,9 @@ def world():
         {"name": "City", "template": "City"},
         {"name": "Levels", "children": [level_group(n) for n in range(1, 13)]},
         {"name": "ParkedCars", "children": parked_cars()},
-        {"name": "AIContoller", "components": [{"type": "AIContoller", "player": PLAYER_POINT}]},
+        # R is the gun's reload: the registry's debug scene reload stays off in the shipped scene.
+        {"name": "AIContoller", "components": [{"type": "AIContoller", "playerCamera": PLAYER_POINT,
+                                                "showStatus": False, "debugReload": False}]},
     ]
 
 

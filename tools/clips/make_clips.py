@@ -110,6 +110,10 @@ AIM = pose(spine=(4, 18, 0), head=(0, -16, 0),
            upperArmL=(-70, 10, 28), lowerArmL=(-42, 0, 0),
            upperLegL=(-4, 0, -5), upperLegR=(4, 0, 6))
 
+# The kick of a shot: the arms and head thrown back a little from the aim.
+RECOIL = merge(AIM, pose(upperArmR=(-14, 0, 0), lowerArmR=(-6, 0, 0), upperArmL=(-8, 0, 0), spine=(-4, 0, 0),
+                         head=(-3, 0, 0)))
+
 # Seated in a car: thighs level, shins down, back a little reclined.
 SIT = pose(hips_p=(0, -0.45, 0), spine=(-8, 0, 0),
            upperLegL=(-86, 0, -4), upperLegR=(-86, 0, 4), lowerLegL=(84, 0, 0), lowerLegR=(84, 0, 0),
@@ -159,6 +163,14 @@ def upper(p, g):
         out.update({k: v for k, v in p.items() if k not in legs})
         return out
     return at
+
+
+def crouched(p):
+    """Pose p's upper body over the crouch's bent legs (aiming and shooting from a crouch)."""
+    legs = ("hips@p", "upperLegL", "upperLegR", "lowerLegL", "lowerLegR", "footL", "footR")
+    out = {k: v for k, v in CROUCH.items() if k in legs}
+    out.update({k: v for k, v in p.items() if k not in legs})
+    return out
 
 
 def periodic(base, wobble):
@@ -261,10 +273,7 @@ def clips():
     # Guns.
     c["aim"] = make(1.6, periodic(AIM, lambda u: pose(spine=(0.8 * math.sin(TAU * u), 0, 0))), True)
     c["aim_walk"] = make(1.0, upper(AIM, walk), True, root=forward(1.2, 1.0))
-    c["shoot"] = make(0.25, sequence([(0, AIM), (0.05, merge(AIM, pose(upperArmR=(-14, 0, 0), lowerArmR=(-6, 0, 0),
-                                                                     upperArmL=(-8, 0, 0), spine=(-4, 0, 0),
-                                                                     head=(-3, 0, 0)))),
-                                      (0.25, AIM)]), False)
+    c["shoot"] = make(0.25, sequence([(0, AIM), (0.05, RECOIL), (0.25, AIM)]), False)
     # A bat or blade swung across from high on the right.
     windup = merge(STAND, pose(spine=(-4, -35, 0), head=(0, 30, 0), upperArmR=(-130, 0, 50), lowerArmR=(-60, 0, 0),
                                upperArmL=(-60, 0, 30), lowerArmL=(-70, 0, 0), upperLegR=(10, 0, 4), upperLegL=(-12, 0, -4)))
@@ -357,6 +366,10 @@ def clips():
     c["crouch_idle"] = make(2.4, periodic(CROUCH, breathe), True)
     crouch_walk = gait(stride=24, knee=30, arm=10, elbow=-30, bob=0.02, lean=0, twist=3)
     c["crouch_walk"] = make(1.1, lambda u: merge(CROUCH, scale(crouch_walk(u), 1.0)), True, root=forward(0.8, 1.1))
+    # Aiming and firing from a crouch: the standing aim over the crouch's legs.
+    c["crouch_aim"] = make(1.6, lambda u: crouched(merge(AIM, pose(spine=(0.8 * math.sin(TAU * u), 0, 0)))), True)
+    c["crouch_shoot"] = make(0.25, sequence([(0, crouched(AIM)), (0.05, crouched(RECOIL)), (0.25, crouched(AIM))]),
+                             False)
 
     # Getting into a car, one clip per step of the sequence; each holds its last pose.
     reach = merge(STAND, pose(spine=(10, -10, 0), upperArmL=(-60, 0, -10), lowerArmL=(-20, 0, 0)))

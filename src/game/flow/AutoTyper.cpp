@@ -29,33 +29,44 @@ size_t nextCharacter(std::string_view s, size_t at) {
 }  // namespace
 
 void AutoTyper::start() {
+    started_ = true;
+    message_ = text;
+    at_ = 0;
     if (!flow::need(*this, textBox, "textBox")) return;
-    startSequence(typeText(text));
+    typing_ = startSequence(typeText());
 }
 
-// Character k (from 1) is due k × 0.04 s after the start. Waiting for those fixed moments rather
-// than 0.04 s after each frame that typed keeps the pace at 25 a second whatever the frame rate;
-// a slow frame types every character that fell due during it.
-Sequence AutoTyper::typeText(std::string message) {
+void AutoTyper::onEnable() {
+    // The first activation types from start(); a later one finishes a text that was cut off.
+    if (!started_ || at_ >= message_.size() || !textBox.tryGet()) return;
+    // Only the object's switching off stops the typing; a typer that was merely disabled may still
+    // be running, and two runs would type the rest twice.
+    stopSequence(typing_);
+    typing_ = startSequence(typeText());
+}
+
+// Character k (from 1) of this run is due k × 0.04 s after it starts. Waiting for those fixed
+// moments rather than 0.04 s after each frame that typed keeps the pace at 25 a second whatever
+// the frame rate; a slow frame types every character that fell due during it.
+Sequence AutoTyper::typeText() {
     const double started = Time::time();
-    size_t typed = 0;  // characters appended so far
-    size_t at = 0;     // byte where the next one starts
+    size_t typed = 0;  // characters appended by this run
     co_await waitSeconds(kCharacterDelay);
-    while (at < message.size()) {
+    while (at_ < message_.size()) {
         const double now = Time::time();
-        while (at < message.size() &&
+        while (at_ < message_.size() &&
                started + kCharacterDelay * static_cast<double>(typed + 1) <= now + 1e-6) {
             Text* box = textBox.tryGet();
             if (!box) {
                 flow::need(*this, textBox, "textBox");
                 co_return;
             }
-            size_t end = nextCharacter(message, at);
-            box->text.append(message, at, end - at);
-            at = end;
+            size_t end = nextCharacter(message_, at_);
+            box->text.append(message_, at_, end - at_);
+            at_ = end;
             ++typed;
         }
-        if (at >= message.size()) break;
+        if (at_ >= message_.size()) break;
         co_await waitSeconds(started + kCharacterDelay * static_cast<double>(typed + 1) - now);
     }
 }

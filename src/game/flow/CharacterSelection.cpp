@@ -5,6 +5,7 @@
 namespace tobbin {
 
 namespace {
+// The prices here are the fallback: the shop charges what assets/data/shop_prices.json says.
 // The second character's price line reads "Free" once bought, like the first one's.
 constexpr ShopItem kCharacterItems[] = {
     {"TOBBIN 1", "", 0, "Free"},
@@ -30,7 +31,7 @@ void CharacterSelection::awake() {
 }
 
 const ShopScreen::Rules& CharacterSelection::rules() const {
-    static const Rules rules{kCharacterItems, false, false, "Menu", "Gun Selection"};
+    static const Rules rules{"CharacterSelection", kCharacterItems, false, false, "Menu", "Gun Selection"};
     return rules;
 }
 

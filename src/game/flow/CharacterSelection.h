@@ -8,7 +8,7 @@ namespace tobbin {
 
 class CharacterSelection : public ShopScreen {
 public:
-    static inline Instance<CharacterSelection> instance;
+    static inline Instance<CharacterSelection> instance{InstanceScope::AcrossScenes};
     static constexpr int kCharacters = 5;
 
     // The character the hero wears: the one shown when the player last left this shop forward,

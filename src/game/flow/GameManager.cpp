@@ -7,6 +7,7 @@
 #include "platform/core/Registration.h"
 #include "platform/render/Renderer.h"
 #include "platform/services/Analytics.h"
+#include "platform/shooter/FollowCamera.h"
 #include "platform/shooter/Health.h"
 
 namespace tobbin {
@@ -176,6 +177,16 @@ void GameManager::placeHero(int level) {
     const LevelSetup& setup = kLevels[level - 1];
     hero->transform().setPosition(setup.position);
     hero->transform().setEulerAngles(vec3(0.0f, setup.facing, 0.0f));
+    // The level opens looking the way the hero faces, from behind him: the camera woke up behind
+    // wherever the scene had put him, before he was moved here.
+    GameObject* cameraObject = CamersScript.tryGet();
+    FollowCamera* camera = cameraObject ? cameraObject->getComponent<FollowCamera>() : nullptr;
+    if (!camera) {
+        reportBadField(*this, "CamersScript", "has no FollowCamera to put behind the hero");
+        return;
+    }
+    camera->yaw = setup.facing;
+    camera->snap();
 }
 
 // The hero's health belongs to the shooter framework, which reaches this scene later; until then

@@ -5,6 +5,7 @@
 namespace tobbin {
 
 namespace {
+// The prices here are the fallback: the shop charges what assets/data/shop_prices.json says.
 constexpr ShopItem kWeaponItems[] = {
     {"STICK", "", 0, "Free"},
     {"PISTOL", "", 0, "Free"},
@@ -25,7 +26,7 @@ void GunSelection::awake() {
 }
 
 const ShopScreen::Rules& GunSelection::rules() const {
-    static const Rules rules{kWeaponItems, true, true, "Character Selection", "LevelSelection"};
+    static const Rules rules{"GunSelection", kWeaponItems, true, true, "Character Selection", "LevelSelection"};
     return rules;
 }
 

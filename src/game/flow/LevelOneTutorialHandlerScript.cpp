@@ -1,6 +1,5 @@
 #include "game/flow/LevelOneTutorialHandlerScript.h"
 
-#include <charconv>
 #include <string>
 #include <system_error>
 
@@ -28,7 +27,7 @@ TOBBIN_REGISTER(LevelOneTutorialHandlerScript) {
     t.op("pull", &LevelOneTutorialHandlerScript::pull);
     t.op("swing", &LevelOneTutorialHandlerScript::swing);
     t.op("TriggerTutorial", &LevelOneTutorialHandlerScript::TriggerTutorial);
-    t.op("TriggerTutorialWithDelay", &LevelOneTutorialHandlerScript::triggerTutorialWithDelayFrom);
+    t.op("TriggerTutorialWithDelay", &LevelOneTutorialHandlerScript::TriggerTutorialWithDelay);
     t.op("OnTutorialComplete", &LevelOneTutorialHandlerScript::OnTutorialComplete);
     t.instance(&LevelOneTutorialHandlerScript::Instance);
 }
@@ -60,6 +59,7 @@ void LevelOneTutorialHandlerScript::onEnable() {
         return;
     }
     running_ = true;
+    done_.clear();
     showAll(objToDisableAtStart, "objToDisableAtStart", false);
     switchAudio(false);
     showEntry(infoPanels, "infoPanels", 0, true);
@@ -71,7 +71,7 @@ void LevelOneTutorialHandlerScript::onEnable() {
 }
 
 void LevelOneTutorialHandlerScript::joyStickTocuh() {
-    if (!running_) return;
+    if (!running_ || !finishStep(0)) return;
     showEntry(tutEvents, "tutEvents", 0, false);
     showEntry(tutEvents, "tutEvents", kJoystickHighlight, false);
     showEntry(infoPanels, "infoPanels", 0, false);
@@ -79,7 +79,7 @@ void LevelOneTutorialHandlerScript::joyStickTocuh() {
 }
 
 void LevelOneTutorialHandlerScript::weapongSwitcher() {
-    if (!running_) return;
+    if (!running_ || !finishStep(1)) return;
     showEntry(tutEvents, "tutEvents", 1, false);
     showEntry(infoPanels, "infoPanels", 1, false);
     showEntry(controlButtons, "controlButtons", 0, false);
@@ -87,14 +87,14 @@ void LevelOneTutorialHandlerScript::weapongSwitcher() {
 }
 
 void LevelOneTutorialHandlerScript::gunSelection() {
-    if (!running_) return;
+    if (!running_ || !finishStep(2)) return;
     showEntry(tutEvents, "tutEvents", 2, false);
     showEntry(infoPanels, "infoPanels", 2, false);
     TriggerTutorialWithDelay(3, 1.0f);
 }
 
 void LevelOneTutorialHandlerScript::pull() {
-    if (!running_) return;
+    if (!running_ || !finishStep(3)) return;
     showEntry(tutEvents, "tutEvents", 3, false);
     showEntry(infoPanels, "infoPanels", 3, false);
     showEntry(controlButtons, "controlButtons", 4, false);
@@ -103,7 +103,7 @@ void LevelOneTutorialHandlerScript::pull() {
 
 // Step 5 is brought up by the scene; the swing leads straight to step 6.
 void LevelOneTutorialHandlerScript::swing() {
-    if (!running_) return;
+    if (!running_ || !finishStep(4)) return;
     showEntry(tutEvents, "tutEvents", 4, false);
     showEntry(infoPanels, "infoPanels", 4, false);
     showEntry(controlButtons, "controlButtons", 7, false);
@@ -112,11 +112,26 @@ void LevelOneTutorialHandlerScript::swing() {
 
 void LevelOneTutorialHandlerScript::TriggerTutorial(int tutorialID) {
     if (!gameObject().activeInHierarchy()) return;
+    // A step whose control was used meanwhile is behind the player: it does not come back.
+    if (done_.count(tutorialID)) return;
     showEntry(infoPanels, "infoPanels", tutorialID, true);
     showEntry(tutEvents, "tutEvents", tutorialID, true);
 }
 
+bool LevelOneTutorialHandlerScript::finishStep(int step) {
+    return done_.insert(step).second;
+}
+
+void LevelOneTutorialHandlerScript::hideQuietly(std::vector<Ref<GameObject>>& list, int index) {
+    if (index < 0 || static_cast<size_t>(index) >= list.size()) return;
+    if (GameObject* o = list[static_cast<size_t>(index)].tryGet()) o->setActive(false);
+}
+
 void LevelOneTutorialHandlerScript::TriggerTutorialWithDelay(int tutorialID, float time) {
+    if (!(time >= 0.0f)) {
+        Log::error(str(describe(), ": TriggerTutorialWithDelay needs a delay of 0 or more, not ", time));
+        return;
+    }
     startSequence(delayedStep(tutorialID, time));
 }
 
@@ -128,34 +143,11 @@ Sequence LevelOneTutorialHandlerScript::delayedStep(int tutorialID, float time) 
     TriggerTutorial(tutorialID);
 }
 
-void LevelOneTutorialHandlerScript::triggerTutorialWithDelayFrom(std::string_view idAndSeconds) {
-    const char* p = idAndSeconds.data();
-    const char* end = p + idAndSeconds.size();
-    auto skipGap = [&] {
-        while (p < end && (*p == ' ' || *p == ','))
-            ++p;
-    };
-    int id = 0;
-    float seconds = 0.0f;
-    skipGap();
-    auto [afterId, idError] = std::from_chars(p, end, id);
-    p = afterId;
-    skipGap();
-    auto [afterTime, timeError] = std::from_chars(p, end, seconds);
-    p = afterTime;
-    skipGap();
-    if (idError != std::errc() || timeError != std::errc() || p != end || seconds < 0.0f) {
-        Log::error(str(describe(),
-                       ": TriggerTutorialWithDelay takes \"ID SECONDS\" (a step and a delay of "
-                       "0 or more), not \"",
-                       idAndSeconds, "\""));
-        return;
-    }
-    TriggerTutorialWithDelay(id, seconds);
-}
-
 void LevelOneTutorialHandlerScript::OnTutorialComplete() {
     running_ = false;
+    // The highlights go with the tutorial even where one sits outside its own interface.
+    for (size_t i = 0; i < tutEvents.size(); ++i)
+        hideQuietly(tutEvents, static_cast<int>(i));
     showAll(objToDisableAtStart, "objToDisableAtStart", true);
     showAll(controlButtons, "controlButtons", true);
     flow::show(*this, tutOff, "tutOff", false);

@@ -6,8 +6,13 @@
 //
 // Entries of the lists: infoPanels and tutEvents 0 to 6 (one panel and one highlight per step),
 // controlButtons 0, 4 and 7 are switched by the steps.
+//
+// The steps never pile up: each control's step is done once (a second tap on the same control
+// changes nothing, and schedules no second follow-up), and a step already done never comes back
+// over the later ones with its panel and highlight.
 
 #include <cstdint>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -36,8 +41,6 @@ public:
     // Shows step `tutorialID` after `time` seconds of game time, unless the tutorial's object is
     // off when this is called or is switched off before then.
     void TriggerTutorialWithDelay(int tutorialID, float time);
-    // The same from a button or the console, whose calls carry one argument: "ID SECONDS".
-    void triggerTutorialWithDelayFrom(std::string_view idAndSeconds);
     void OnTutorialComplete();
 
     std::vector<Ref<GameObject>> objToDisableAtStart;
@@ -51,6 +54,11 @@ private:
     // Between step 0 and the completion. The controls call the step operations on every use, so
     // outside it they must do nothing: a later pull or swing would hide its own button for good.
     bool running_ = false;
+    // The steps whose control was used; false when it was already done.
+    bool finishStep(int step);
+    // Hides a list entry when there is one, without a report: for tidying up, not for a step.
+    static void hideQuietly(std::vector<Ref<GameObject>>& list, int index);
+    std::set<int> done_;
     Sequence delayedStep(int tutorialID, float time);
     void showAll(std::vector<Ref<GameObject>>& list, std::string_view field, bool on);
     void showEntry(std::vector<Ref<GameObject>>& list, std::string_view field, int index, bool on);

@@ -11,7 +11,7 @@ namespace tobbin {
 
 class LevelSelectionManager : public SceneLoading {
 public:
-    static inline Instance<LevelSelectionManager> instance;
+    static inline Instance<LevelSelectionManager> instance{InstanceScope::AcrossScenes};
     static constexpr int kLockableButtons = 11;
     static constexpr int kLevels = 12;
 

@@ -1,6 +1,5 @@
 #include "game/flow/SavedProgress.h"
 
-#include <algorithm>
 #include <climits>
 
 #include "platform/store/Store.h"
@@ -24,19 +23,32 @@ int cash() {
 }
 
 void addCash(long long amount) {
-    long long total = static_cast<long long>(cash()) + amount;
-    Store::shared().setInt(kCashReward, static_cast<int>(std::clamp<long long>(total, 0, INT_MAX)));
+    Store::shared().addInt(kCashReward, amount, 0, INT_MAX);
 }
 
-bool buy(std::string_view itemKey, int price) {
+Purchase buy(std::string_view itemKey, int price) {
+    if (price < 0) return Purchase::NotEnoughCash;
+    Purchase outcome = Purchase::Failed;
     Store& store = Store::shared();
-    int balance = store.getInt(kCashReward);
-    if (price < 0 || balance < price) return false;
-    store.atomically([&] {
+    // The balance and the item are read under the file's write lock, so a second copy of the game
+    // cannot spend the same cash between the check and the write.
+    const Store::Outcome step = store.transaction([&] {
+        if (store.getInt(itemKey) == 1) {
+            outcome = Purchase::AlreadyOwned;
+            return false;
+        }
+        const int balance = store.getInt(kCashReward);
+        if (balance < price) {
+            outcome = Purchase::NotEnoughCash;
+            return false;
+        }
         store.setInt(kCashReward, balance - price);
         store.setInt(itemKey, 1);
+        outcome = Purchase::Bought;
+        return true;
     });
-    return true;
+    if (step == Store::Outcome::Failed) return Purchase::Failed;
+    return outcome;
 }
 
 }  // namespace tobbin::progress

@@ -22,11 +22,14 @@ bool isFlagSet(std::string_view key);
 
 int cash();
 // Adds to the balance without ever wrapping: a balance near the top of the range stays at the
-// top instead of turning into a debt. The result never goes below 0 either.
+// top instead of turning into a debt. The result never goes below 0 either. The sum is taken in
+// the file, so cash that a second copy of the game adds or spends meanwhile is not undone.
 void addCash(long long amount);
-// Pays `price` for the item under `itemKey` when the balance covers it. The new balance and the
-// item's key land in one store transaction, so a crash can neither take the money without the
-// item nor hand out the item for free. False (nothing stored) when the cash is not enough.
-bool buy(std::string_view itemKey, int price);
+enum class Purchase { Bought, NotEnoughCash, AlreadyOwned, Failed };
+// Pays `price` for the item under `itemKey` when the balance covers it. The balance and the item
+// are read, checked and written in one transaction on the file: a crash can neither take the money
+// without the item nor hand out the item for free, and two copies of the game cannot both spend the
+// same cash. Failed: the file was locked or refused the write; nothing was paid or stored.
+Purchase buy(std::string_view itemKey, int price);
 
 }  // namespace tobbin::progress

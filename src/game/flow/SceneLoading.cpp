@@ -24,8 +24,8 @@ struct FieldCodec<std::shared_ptr<AsyncLoad>> {
     static void set(std::shared_ptr<AsyncLoad>&, const Value&) {
         throw std::invalid_argument("a scene load is started by the screen's buttons");
     }
-    static void load(std::shared_ptr<AsyncLoad>& f, const Json& j, LoadContext& ctx) {
-        if (!j.is_null()) ctx.fail("a scene load cannot be written in scene data; use null");
+    static void load(std::shared_ptr<AsyncLoad>& f, const DataNode& j, LoadContext& ctx) {
+        if (!j.isNull()) ctx.fail("a scene load cannot be written in scene data; use null");
         f.reset();
     }
 };

@@ -34,6 +34,11 @@ TOBBIN_REGISTER(ShopScreen) {
     t.op("next", &ShopScreen::next);
 }
 
+const std::vector<ShopItem>& ShopScreen::items() {
+    if (pricedItems_.empty()) pricedItems_ = shop::pricedItems(rules().shop, rules().items);
+    return pricedItems_;
+}
+
 bool ShopScreen::owns(const ShopItem& item) const {
     return !*item.key || progress::isUnlocked(item.key);
 }
@@ -58,15 +63,14 @@ void ShopScreen::start() {
     GunCounter = 0;
     Platform::setNeverSleep(true);
     takeAudio();
-    if (Tobbins.size() != rules().items.size())
-        reportBadField(*this, "Tobbins",
-                       str("lists ", Tobbins.size(), " models for ", rules().items.size(), " items"));
+    if (Tobbins.size() != items().size())
+        reportBadField(*this, "Tobbins", str("lists ", Tobbins.size(), " models for ", items().size(), " items"));
     hideModels();
     if (!Tobbins.empty()) flow::show(*this, Tobbins[0], "Tobbins.0", true);
     flow::show(*this, btnBuy, "btnBuy", false);
     flow::show(*this, locked, "locked", false);
     flow::show(*this, btnNext, "btnNext", true);
-    if (Text* name = flow::need(*this, Name, "Name")) name->text = rules().items[0].name;
+    if (Text* name = flow::need(*this, Name, "Name")) name->text = items()[0].name;
     if (rules().arrowsAtStart) {
         flow::show(*this, LeftArrow, "LeftArrow", false);
         flow::show(*this, RightArrow, "RightArrow", true);
@@ -77,7 +81,7 @@ void ShopScreen::update() {
     Total = progress::cash();
     if (Text* coins = TotalCoins.tryGet()) coins->text = std::to_string(Total);
     int i = std::clamp(GunCounter, 0, lastIndex());
-    const ShopItem& item = rules().items[static_cast<size_t>(i)];
+    const ShopItem& item = items()[static_cast<size_t>(i)];
     if (static_cast<size_t>(i) < Tobbins.size()) {
         if (GameObject* model = Tobbins[static_cast<size_t>(i)].tryGet()) model->setActive(true);
     }
@@ -110,12 +114,16 @@ void ShopScreen::CounterRight() {
 void ShopScreen::btn_buy() {
     click();
     int i = std::clamp(GunCounter, 0, lastIndex());
-    const ShopItem& item = rules().items[static_cast<size_t>(i)];
+    const ShopItem& item = items()[static_cast<size_t>(i)];
     if (owns(item)) return;
-    if (progress::buy(item.key, item.price))
-        startSequence(purchaseSucceeded());
-    else
-        startSequence(purchaseFailed());
+    switch (progress::buy(item.key, item.price)) {
+    case progress::Purchase::Bought: startSequence(purchaseSucceeded()); break;
+    // Another copy of the game bought it a moment ago: it is owned, nothing was paid.
+    case progress::Purchase::AlreadyOwned: break;
+    // A locked or refusing file took nothing: the player is told it did not work and may try again.
+    case progress::Purchase::NotEnoughCash:
+    case progress::Purchase::Failed: startSequence(purchaseFailed()); break;
+    }
 }
 
 Sequence ShopScreen::purchaseSucceeded() {

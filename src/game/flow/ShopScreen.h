@@ -8,16 +8,10 @@
 #include <vector>
 
 #include "game/flow/SceneLoading.h"
+#include "game/flow/ShopPrices.h"
 #include "platform/ui/Text.h"
 
 namespace tobbin {
-
-struct ShopItem {
-    const char* name;
-    const char* key;  // empty: always owned
-    int price;
-    const char* ownedWord;
-};
 
 class ShopScreen : public SceneLoading {
 public:
@@ -49,7 +43,8 @@ public:
 
 protected:
     struct Rules {
-        std::span<const ShopItem> items;
+        const char* shop;                // the shop's list in the price file
+        std::span<const ShopItem> items;  // with the built-in prices
         bool nextOnLockedItem;  // may the player go forward while a locked item is shown
         bool arrowsAtStart;     // set the arrows when the screen opens, not only in the first frame
         const char* previousScene;
@@ -58,12 +53,16 @@ protected:
     virtual const Rules& rules() const = 0;
 
 private:
+    // The items with the price file's prices, read the first time the shop needs them.
+    const std::vector<ShopItem>& items();
     int lastIndex() const { return static_cast<int>(rules().items.size()) - 1; }
     bool owns(const ShopItem& item) const;
     void hideModels();
     void setCanvasMode(int mode);
     Sequence purchaseSucceeded();
     Sequence purchaseFailed();
+
+    std::vector<ShopItem> pricedItems_;
 };
 
 }  // namespace tobbin

@@ -63,6 +63,15 @@ void UIManager::awake() {
     takeAudio();
 }
 
+void UIManager::start() {
+    setUpFrame_ = Time::frameCount();
+}
+
+void UIManager::revealLevel() {
+    revealed_ = true;
+    if (Transform* dialog = LoadingDailog.tryGet()) dialog->gameObject().setActive(false);
+}
+
 void UIManager::switchOnSound(const Ref<GameObject>& object, std::string_view field) {
     GameObject* o = flow::need(*this, object, field);
     if (!o) return;
@@ -74,6 +83,7 @@ void UIManager::switchOnSound(const Ref<GameObject>& object, std::string_view fi
 }
 
 void UIManager::update() {
+    if (!revealed_ && Time::frameCount() > setUpFrame_) revealLevel();
     if (!Input::getButtonDown("Cancel")) return;
     auto up = [](GameObject* o) { return o && o->activeInHierarchy(); };
     Transform* loading = LoadingDailog.tryGet();
@@ -170,11 +180,16 @@ Sequence UIManager::GameOverUI(bool status, float timeDelay) {
     if (resultStatus) {
         switchOnSound(win_Sound, "win_Sound");
         flow::show(*this, gameWinScreen, "gameWinScreen", true);
-        UnlockNextLevel();
         LevelStats* stats = level ? level->levelStatsRef.tryGet() : nullptr;
         int reward = stats ? stats->cashReward : 0;
         if (!stats) Log::error(describe() + ": the running level has no LevelStats; it pays nothing");
-        progress::addCash(static_cast<long long>(inGameCashCount) + reward);
+        {
+            // The next level's key and the reward are one result: a game killed between two separate
+            // writes would keep the key and lose the money.
+            Store::Group result;
+            UnlockNextLevel();
+            progress::addCash(static_cast<long long>(inGameCashCount) + reward);
+        }
         if (Text* line = flow::need(*this, cashRewardTxt, "cashRewardTxt"))
             line->text = "YOU HAVE EARNED " + std::to_string(reward) + " $";
         Analytics::progressionEvent(ProgressionStatus::Start, str("Level ", gaLevel, " Completed"));

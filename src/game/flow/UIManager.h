@@ -17,6 +17,7 @@ public:
 
     UIManager();
     void awake() override;
+    void start() override;
     // Escape (the "Cancel" button) pauses and resumes, as the pause button and RESUME do, while
     // nothing else holds the screen (a result, the loading screen).
     void update() override;
@@ -57,6 +58,12 @@ public:
 
 private:
     void raiseBanner(int index);
+    // The scene opens under its loading screen, which goes once the level is set up: the level's
+    // start and the first pose of every animated panel happen in the frame after the load, and
+    // until then the screen would show every banner at once over an empty briefing.
+    void revealLevel();
+    uint64_t setUpFrame_ = 0;
+    bool revealed_ = false;
     void switchOnSound(const Ref<GameObject>& object, std::string_view field);
 };
 

@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Registration.h"
 #include "platform/shooter/BodyMotor.h"
+#include "platform/ui/Button.h"
 
 namespace tobbin {
 
@@ -33,7 +34,49 @@ UIManager* levelUi(const Component& who) {
     return ui;
 }
 
+struct Switcher {
+    std::string_view op;
+    int slot;
+};
+constexpr Switcher kSwitchers[] = {
+    {"pistolSwitcher", HeroControls::kPistolSlot},   {"RiffleSwitcher", HeroControls::kRiffleSlot},
+    {"Riffle1Switcher", HeroControls::kRiffle1Slot}, {"BazookaSwitcher", HeroControls::kBazookaSlot},
+    {"batSwitcher", HeroControls::kBatSlot},         {"MinigunSwitcher", HeroControls::kMinigunSlot},
+};
+
 }  // namespace
+
+int HeroControls::switcherSlot(std::string_view op) {
+    for (const Switcher& s : kSwitchers)
+        if (s.op == op) return s.slot;
+    return 0;
+}
+
+bool HeroControls::slotAllowed(int slot) const {
+    if (slot == kMeleeSlot) return true;  // the fists have their own button, always at hand
+    GameManager* gm = GameManager::instance.get();
+    UIManager* ui = gm && gm->isAttached() ? gm->uiManRef.tryGet() : nullptr;
+    GameObject* panel = ui ? ui->weaponsSelectionPanel.tryGet() : nullptr;
+    // Outside a level there is no panel to ask, and every weapon of the hero may be picked.
+    if (!panel) return true;
+    // The panel's buttons say it: the weapon of a button that is switched on and interactable.
+    for (Button* button : panel->getComponentsInChildren<Button>(true)) {
+        if (!button->enabled() || !button->interactable) continue;
+        for (const ButtonCall& call : button->onClick)
+            if (switcherSlot(call.op) == slot) return true;
+    }
+    return false;
+}
+
+void HeroControls::update() {
+    PlayerControls::update();
+    if (_grendateCheck && thrownSinceTakeOut()) _grendateCheck = false;
+}
+
+bool HeroControls::thrownSinceTakeOut() const {
+    BodyMotor* m = motor();
+    return m && !m->grenadeOut && m->grenades < grenadesAtTakeOut_;
+}
 
 void HeroControls::click() {
     if (UIManager* ui = levelUi(*this)) ui->GenericClickSoundMethod();
@@ -71,8 +114,13 @@ void HeroControls::meleeSwitcher() {
 
 void HeroControls::GrendateToggle() {
     BodyMotor* m = motor();
+    // After a throw the toggle starts over: the next press takes out the next grenade.
+    if (_grendateCheck && thrownSinceTakeOut()) _grendateCheck = false;
     if (!_grendateCheck) {
-        if (m) m->takeOutGrenade();
+        if (m) {
+            m->takeOutGrenade();
+            grenadesAtTakeOut_ = m->grenades;
+        }
         _grendateCheck = true;
     } else {
         if (m) m->cancelGrenade();

@@ -3,11 +3,13 @@
 #include <cstdio>
 
 #include "platform/input/Input.h"
+#include "platform/ui/Gui.h"
 
 namespace tobbin {
 
 TOBBIN_REGISTER(AIContoller) {
     t.field("showStatus", &AIContoller::showStatus);
+    t.field("debugReload", &AIContoller::debugReload);
     t.field("maxVehicles", &AIContoller::maxVehicles);
     t.field("maxHumans", &AIContoller::maxHumans);
     t.field("vehicleCamera", &AIContoller::vehicleCamera);
@@ -38,7 +40,7 @@ void AIContoller::awake() {
 
 void AIContoller::repeating() {
     // Only a press in the very frame of this once-a-second call reloads: a debug aid, not a control.
-    if (Input::getKeyDown("R")) Runtime::get().reloadScene();
+    if (debugReload && Input::getKeyDown("R")) Runtime::get().reloadScene();
     if (!showStatus) return;
     // One frame sampled per call, so fps is the inverse of the mean sampled frame time.
     frameCount += 1;
@@ -48,6 +50,14 @@ void AIContoller::repeating() {
         frameCount = 0;
         dt -= 1.0f / updateRate;
     }
+}
+
+void AIContoller::onGui() {
+    if (!showStatus) return;
+    Gui::setColor(vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    Gui::label({{10.0f, 30.0f}, {200.0f, 20.0f}}, vehiclesLabel());
+    Gui::label({{10.0f, 60.0f}, {200.0f, 20.0f}}, humansLabel());
+    Gui::label({{10.0f, 100.0f}, {200.0f, 20.0f}}, fpsLabel());
 }
 
 std::string AIContoller::vehiclesLabel() const {

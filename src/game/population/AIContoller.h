@@ -17,6 +17,8 @@ public:
     static inline Instance<AIContoller> manager;
 
     void awake() override;
+    // The debug overlay, while showStatus is on.
+    void onGui() override;
 
     // Called by name once a second: the debug reload key and the frame-rate sample.
     void repeating();
@@ -26,6 +28,9 @@ public:
     std::string fpsLabel() const;
 
     bool showStatus = true;
+    // The R key's scene reload is a developer's aid: the shipped game scene switches it off,
+    // because R is also the gun's reload and a press must never throw away a run.
+    bool debugReload = true;
     int maxVehicles = 8;
     int maxHumans = 8;
     Ref<GameObject> vehicleCamera;

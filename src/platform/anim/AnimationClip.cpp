@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/core/Assets.h"
+#include "platform/core/DataNode.h"
 #include "platform/core/Log.h"
 
 namespace tobbin {
@@ -114,8 +115,11 @@ quat AnimationClip::rootRotationAt(float seconds) const {
 std::shared_ptr<AnimationClip> AnimationClip::parse(std::string_view name, std::string_view text) {
     Json j;
     try {
+        DataDocument::checkDepth(text, std::string(name));
         j = Json::parse(text);
     } catch (const Json::parse_error& e) {
+        bad("syntax", e.what());
+    } catch (const SceneError& e) {
         bad("syntax", e.what());
     }
     if (!j.is_object()) bad("clip", "a clip file holds one JSON object");

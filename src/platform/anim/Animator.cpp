@@ -26,17 +26,6 @@ quat alignToIdentity(const quat& q) {
     return q.w < 0 ? -q : q;
 }
 
-// Splits "name value" at its last space.
-bool splitCommand(std::string_view text, std::string_view& name, std::string_view& value) {
-    size_t space = text.find_last_of(' ');
-    if (space == std::string_view::npos) return false;
-    name = text.substr(0, space);
-    value = text.substr(space + 1);
-    while (!name.empty() && name.back() == ' ')
-        name.remove_suffix(1);
-    return !name.empty() && !value.empty();
-}
-
 }  // namespace
 
 // ---- Controller and parameters ----
@@ -189,24 +178,6 @@ std::optional<Value> Animator::parameter(std::string_view name) const {
     }
 }
 
-void Animator::setBoolCommand(std::string_view text) {
-    std::string_view name, value;
-    if (!splitCommand(text, name, value)) throw std::invalid_argument("SetBool takes \"name true|false\"");
-    setBool(name, Value(std::string(value)).toBool());
-}
-
-void Animator::setFloatCommand(std::string_view text) {
-    std::string_view name, value;
-    if (!splitCommand(text, name, value)) throw std::invalid_argument("SetFloat takes \"name value\"");
-    setFloat(name, std::stof(std::string(value)));
-}
-
-void Animator::setIntegerCommand(std::string_view text) {
-    std::string_view name, value;
-    if (!splitCommand(text, name, value)) throw std::invalid_argument("SetInteger takes \"name value\"");
-    setInteger(name, std::stoi(std::string(value)));
-}
-
 // ---- The base layer ----
 
 void Animator::enter(Playback& p, int state, float normalizedTime) {
@@ -214,6 +185,7 @@ void Animator::enter(Playback& p, int state, float normalizedTime) {
     p.time = std::max(0.0f, normalizedTime);
     p.previous = p.time;
     p.includeStart = true;
+    p.weightsFresh = false;
 }
 
 void Animator::play(std::string_view stateName, std::optional<float> normalizedTime) {
@@ -269,13 +241,23 @@ float Animator::currentStateLength() const {
     return rate > 0 ? length / rate : 0.0f;
 }
 
+const std::vector<float>& Animator::weightsOf(Playback& p) {
+    if (!p.weightsFresh) {
+        controller_->blendWeights(controller_->states[p.state], values_, p.weights);
+        p.weightsFresh = true;
+    }
+    return p.weights;
+}
+
+// The first reader of the frame: the parameters may have changed since the last frame.
 void Animator::advance(Playback& p, float dt) {
     p.previous = p.time;
     const AnimatorState& s = controller_->states[p.state];
-    controller_->blendWeights(s, values_, weights_);
+    p.weightsFresh = false;
+    const std::vector<float>& weights = weightsOf(p);
     float length = 0;
-    for (size_t i = 0; i < weights_.size(); ++i)
-        length += weights_[i] * s.motions[i].length();
+    for (size_t i = 0; i < weights.size(); ++i)
+        length += weights[i] * s.motions[i].length();
     if (length <= 1e-6f) length = 1.0f;
     p.time = std::max(0.0f, p.time + dt * s.speed / length);
 }
@@ -345,8 +327,11 @@ void Animator::takeTransition() {
     }
     if (!chosen) return;
     for (const AnimatorCondition& c : chosen->conditions) {
-        if (controller_->parameters[c.parameter].type == AnimatorParameterType::Trigger)
+        if (controller_->parameters[c.parameter].type == AnimatorParameterType::Trigger) {
             values_[c.parameter] = 0;
+            // A blend may read any parameter, a trigger too.
+            current_.weightsFresh = next_.weightsFresh = false;
+        }
     }
     if (chosen->duration <= 0) {
         enter(current_, chosen->to, chosen->offset);
@@ -361,8 +346,8 @@ void Animator::takeTransition() {
 void Animator::collectEvents(Playback& p, std::vector<PendingEvent>& out) {
     const AnimatorState& s = controller_->states[p.state];
     // A blend calls the events of its strongest clip only, so a walk-to-run blend steps once.
-    controller_->blendWeights(s, values_, weights_);
-    size_t strongest = std::max_element(weights_.begin(), weights_.end()) - weights_.begin();
+    const std::vector<float>& weights = weightsOf(p);
+    size_t strongest = std::max_element(weights.begin(), weights.end()) - weights.begin();
     const AnimationClip* clip = s.motions[strongest].clip.get();
     bool inclusive = p.includeStart;
     p.includeStart = false;
@@ -382,13 +367,13 @@ void Animator::collectEvents(Playback& p, std::vector<PendingEvent>& out) {
 
 // ---- Root motion ----
 
-void Animator::addRootMotion(const Playback& p, float weight, vec3& position, quat& rotation) {
+void Animator::addRootMotion(Playback& p, float weight, vec3& position, quat& rotation) {
     if (weight <= 0) return;
     const AnimatorState& s = controller_->states[p.state];
-    controller_->blendWeights(s, values_, weights_);
-    for (size_t i = 0; i < weights_.size(); ++i) {
+    const std::vector<float>& weights = weightsOf(p);
+    for (size_t i = 0; i < weights.size(); ++i) {
         const AnimationClip* clip = s.motions[i].clip.get();
-        float w = weights_[i] * weight;
+        float w = weights[i] * weight;
         if (!clip || w <= 0 || (clip->rootPosition.empty() && clip->rootRotation.empty())) continue;
         float len = clip->length;
         vec3 d;
@@ -524,13 +509,13 @@ void Animator::restoreRest() {
     }
 }
 
-void Animator::addPose(const Playback& p, float weight) {
+void Animator::addPose(Playback& p, float weight) {
     if (weight <= 0) return;
     const AnimatorState& s = controller_->states[p.state];
-    controller_->blendWeights(s, values_, weights_);
-    for (size_t i = 0; i < weights_.size(); ++i) {
+    const std::vector<float>& weights = weightsOf(p);
+    for (size_t i = 0; i < weights.size(); ++i) {
         const AnimatorMotion& m = s.motions[i];
-        float w = weights_[i] * weight;
+        float w = weights[i] * weight;
         if (!m.clip || w <= 0) continue;
         float seconds = clipSeconds(p.time, s.loop, m.clip->length);
         for (size_t k = 0; k < m.clip->bones.size(); ++k) {
@@ -628,9 +613,9 @@ TOBBIN_REGISTER(Animator) {
     t.property<float>(
         "normalizedTime", [](Animator& a) { return a.normalizedTime(); },
         [](Animator& a, float v) { a.setNormalizedTime(v); });
-    t.op("SetBool", &Animator::setBoolCommand);
+    t.op("SetBool", &Animator::setBool);
     t.op("SetFloat", &Animator::setFloatCommand);
-    t.op("SetInteger", &Animator::setIntegerCommand);
+    t.op("SetInteger", &Animator::setInteger);
     t.op("SetTrigger", &Animator::setTriggerCommand);
     t.op("ResetTrigger", &Animator::resetTriggerCommand);
     t.op("GetBool", &Animator::getBoolCommand);

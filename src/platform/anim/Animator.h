@@ -81,10 +81,8 @@ public:
     // The object posed as the named bone, or nullptr.
     Transform* bone(std::string_view name) const;
 
-    // The text forms for scene data, buttons and the console: "name value".
-    void setBoolCommand(std::string_view nameAndValue);
-    void setFloatCommand(std::string_view nameAndValue);
-    void setIntegerCommand(std::string_view nameAndValue);
+    // The forms for scene data, buttons and the console (one overload each, no defaults).
+    void setFloatCommand(std::string_view name, float value) { setFloat(name, value); }
     void setTriggerCommand(std::string_view name) { setTrigger(name); }
     void resetTriggerCommand(std::string_view name) { resetTrigger(name); }
     void playCommand(std::string_view state) { play(state); }
@@ -96,12 +94,16 @@ public:
     ControllerRef controllerField() const { return controllerName_; }
 
 private:
-    // The playing of one state: its normalized time now and before this frame's advance.
+    // The playing of one state: its normalized time now and before this frame's advance, and the
+    // weights of its motions, worked out once a frame (the advance, the root motion, the events
+    // and the pose all read them).
     struct Playback {
         int state = -1;
         float time = 0;
         float previous = 0;
         bool includeStart = true;  // events exactly at the start time still fire
+        std::vector<float> weights;
+        bool weightsFresh = false;
     };
     struct Bone {
         Ref<Transform> transform;
@@ -118,14 +120,16 @@ private:
     void warnOnce(std::string_view name, std::string_view problem) const;
     void resetToDefaults();
     void enter(Playback& p, int state, float normalizedTime);
+    // The playback's motion weights, worked out again when its state or the parameters changed.
+    const std::vector<float>& weightsOf(Playback& p);
     void advance(Playback& p, float dt);
-    void addRootMotion(const Playback& p, float weight, vec3& position, quat& rotation);
+    void addRootMotion(Playback& p, float weight, vec3& position, quat& rotation);
     void collectEvents(Playback& p, std::vector<PendingEvent>& out);
     void takeTransition();
     bool exitTimeReached(const AnimatorTransition& t) const;
     bool conditionsHold(const AnimatorTransition& t) const;
     void pose();
-    void addPose(const Playback& p, float weight);
+    void addPose(Playback& p, float weight);
     void moveRoot();
     bool bonesLost() const;
     void restoreRest();
@@ -149,7 +153,6 @@ private:
     std::vector<vec3> position_, scale_;
     std::vector<quat> rotation_;
     std::vector<float> rotationWeight_, scaleWeight_;
-    std::vector<float> weights_;
     mutable std::vector<std::string> warned_;
 };
 

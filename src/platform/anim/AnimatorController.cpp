@@ -10,6 +10,7 @@
 
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
+#include "platform/core/Registration.h"
 
 namespace tobbin {
 namespace {
@@ -46,53 +47,133 @@ bool isNumeric(AnimatorParameterType t) {
     return t == AnimatorParameterType::Float || t == AnimatorParameterType::Int;
 }
 
-void readParameters(AnimatorController& c, const Json& list, Reader& r) {
-    if (!list.is_array()) {
-        r.fault("parameters", "expected a list");
-        return;
-    }
+// The file as written, read by the reflection codecs. A list entry of the wrong shape (a state
+// whose speed is a word) is reported by file and key and left out; the names inside (types,
+// states, parameters, modes) are checked below, where an entry that names something missing is
+// reported and left out the same way.
+struct ControllerParameterData {
+    std::string name;
+    std::string type;
+    std::optional<Value> defaultValue;
+};
+struct ControllerMotionData {
+    std::string clip;
+    std::optional<float> threshold;
+    std::optional<vec2> position;
+};
+struct ControllerBlendData {
+    std::optional<std::string> parameter;
+    std::optional<std::vector<std::string>> parameters;
+    std::vector<ControllerMotionData> motions;
+};
+struct ControllerStateData {
+    std::string name;
+    float speed = 1;
+    bool loop = false;
+    std::optional<std::string> clip;
+    std::optional<ControllerBlendData> blend;
+};
+struct ControllerConditionData {
+    std::string parameter;
+    std::optional<std::string> mode;
+    std::optional<float> threshold;
+};
+struct ControllerTransitionData {
+    std::string from, to;
+    std::vector<ControllerConditionData> conditions;
+    std::optional<float> exitTime;
+    float duration = 0;
+    float offset = 0;
+    bool toSelf = false;
+};
+struct ControllerFileData {
+    LenientList<ControllerParameterData> parameters;
+    std::optional<std::string> defaultState;
+    LenientList<ControllerStateData> states;
+    LenientList<ControllerTransitionData> transitions;
+};
+
+TOBBIN_REGISTER(ControllerParameterData) {
+    t.field("name", &ControllerParameterData::name);
+    t.field("type", &ControllerParameterData::type);
+    t.field("default", &ControllerParameterData::defaultValue);
+}
+TOBBIN_REGISTER(ControllerMotionData) {
+    t.field("clip", &ControllerMotionData::clip);
+    t.field("threshold", &ControllerMotionData::threshold);
+    t.field("position", &ControllerMotionData::position);
+}
+TOBBIN_REGISTER(ControllerBlendData) {
+    t.field("parameter", &ControllerBlendData::parameter);
+    t.field("parameters", &ControllerBlendData::parameters);
+    t.field("motions", &ControllerBlendData::motions);
+}
+TOBBIN_REGISTER(ControllerStateData) {
+    t.field("name", &ControllerStateData::name);
+    t.field("speed", &ControllerStateData::speed);
+    t.field("loop", &ControllerStateData::loop);
+    t.field("clip", &ControllerStateData::clip);
+    t.field("blend", &ControllerStateData::blend);
+}
+TOBBIN_REGISTER(ControllerConditionData) {
+    t.field("parameter", &ControllerConditionData::parameter);
+    t.field("mode", &ControllerConditionData::mode);
+    t.field("threshold", &ControllerConditionData::threshold);
+}
+TOBBIN_REGISTER(ControllerTransitionData) {
+    t.field("from", &ControllerTransitionData::from);
+    t.field("to", &ControllerTransitionData::to);
+    t.field("conditions", &ControllerTransitionData::conditions);
+    t.field("exitTime", &ControllerTransitionData::exitTime);
+    t.field("duration", &ControllerTransitionData::duration);
+    t.field("offset", &ControllerTransitionData::offset);
+    t.field("toSelf", &ControllerTransitionData::toSelf);
+}
+TOBBIN_REGISTER(ControllerFileData) {
+    t.field("parameters", &ControllerFileData::parameters);
+    t.field("defaultState", &ControllerFileData::defaultState);
+    t.field("states", &ControllerFileData::states);
+    t.field("transitions", &ControllerFileData::transitions);
+}
+
+void readParameters(AnimatorController& c, const std::vector<ControllerParameterData>& list, Reader& r) {
     for (size_t i = 0; i < list.size(); ++i) {
-        const Json& p = list[i];
+        const ControllerParameterData& p = list[i];
         std::string at = "parameters." + std::to_string(i);
-        if (!p.is_object() || !p.contains("name") || !p["name"].is_string() ||
-            p["name"].get<std::string>().empty()) {
+        if (p.name.empty()) {
             r.fault(at, "a parameter needs a name");
             continue;
         }
         AnimatorParameter param;
-        param.name = p["name"].get<std::string>();
+        param.name = p.name;
         if (c.parameterIndex(param.name) >= 0) {
             r.fault(at, "a second parameter named '" + param.name + "'");
             continue;
         }
-        std::string type = p.contains("type") && p["type"].is_string() ? p["type"].get<std::string>() : "";
-        auto t = parameterType(type);
+        auto t = parameterType(p.type);
         if (!t) {
             r.fault(at + ".type", "expected float, int, bool or trigger");
             continue;
         }
         param.type = *t;
-        if (auto d = p.find("default"); d != p.end()) {
-            if (d->is_boolean() && !isNumeric(param.type))
-                param.defaultValue = d->get<bool>() ? 1.0f : 0.0f;
-            else if (d->is_number() && isNumeric(param.type))
+        if (p.defaultValue && !p.defaultValue->isNull()) {
+            const Value& d = *p.defaultValue;
+            bool isNumber = d.is<int>() || d.is<float>();
+            if (d.is<bool>() && !isNumeric(param.type))
+                param.defaultValue = d.as<bool>() ? 1.0f : 0.0f;
+            else if (isNumber && isNumeric(param.type))
                 param.defaultValue =
-                    param.type == AnimatorParameterType::Int ? std::round(d->get<float>()) : d->get<float>();
+                    param.type == AnimatorParameterType::Int ? std::round(d.toFloat()) : d.toFloat();
             else
-                r.fault(at + ".default", "does not suit a " + type + " parameter");
+                r.fault(at + ".default", "does not suit a " + p.type + " parameter");
         }
         c.parameters.push_back(std::move(param));
     }
 }
 
 // The motion of one clip; a missing or broken clip still gives the state its timing.
-AnimatorMotion readMotion(const Json& j, const std::string& at, Reader& r) {
+AnimatorMotion readMotion(const std::string& name, const std::string& at, Reader& r) {
     AnimatorMotion m;
-    if (!j.is_string()) {
-        r.fault(at, "expected a clip name");
-        return m;
-    }
-    std::string name = j.get<std::string>();
     if (!AnimationClip::exists(name)) {
         r.fault(at, "no clip named '" + name + "' (clips/" + name + ".json)");
         return m;
@@ -102,14 +183,10 @@ AnimatorMotion readMotion(const Json& j, const std::string& at, Reader& r) {
     return m;
 }
 
-int blendParameter(const AnimatorController& c, const Json& j, const std::string& at, Reader& r) {
-    if (!j.is_string()) {
-        r.fault(at, "expected a parameter name");
-        return -1;
-    }
-    int p = c.parameterIndex(j.get<std::string>());
+int blendParameter(const AnimatorController& c, const std::string& name, const std::string& at, Reader& r) {
+    int p = c.parameterIndex(name);
     if (p < 0) {
-        r.fault(at, "no parameter named '" + j.get<std::string>() + "'");
+        r.fault(at, "no parameter named '" + name + "'");
         return -1;
     }
     if (!isNumeric(c.parameters[p].type)) {
@@ -119,45 +196,44 @@ int blendParameter(const AnimatorController& c, const Json& j, const std::string
     return p;
 }
 
-void readBlend(AnimatorController& c, AnimatorState& s, const Json& b, const std::string& at, Reader& r) {
-    if (!b.is_object() || !b.contains("motions") || !b["motions"].is_array() || b["motions"].empty()) {
+void readBlend(AnimatorController& c, AnimatorState& s, const ControllerBlendData& b, const std::string& at,
+               Reader& r) {
+    if (b.motions.empty()) {
         r.fault(at, "a blend needs a \"motions\" list");
         return;
     }
-    if (b.contains("parameter")) {
+    if (b.parameter) {
         s.blendDimensions = 1;
-        s.blendParameters[0] = blendParameter(c, b["parameter"], at + ".parameter", r);
-    } else if (b.contains("parameters") && b["parameters"].is_array() && b["parameters"].size() == 2) {
+        s.blendParameters[0] = blendParameter(c, *b.parameter, at + ".parameter", r);
+    } else if (b.parameters && b.parameters->size() == 2) {
         s.blendDimensions = 2;
         for (int k = 0; k < 2; ++k)
             s.blendParameters[k] =
-                blendParameter(c, b["parameters"][k], at + ".parameters." + std::to_string(k), r);
+                blendParameter(c, (*b.parameters)[k], at + ".parameters." + std::to_string(k), r);
     } else {
         r.fault(at, "a blend names one \"parameter\" or two \"parameters\"");
         return;
     }
-    const Json& motions = b["motions"];
-    for (size_t i = 0; i < motions.size(); ++i) {
-        const Json& m = motions[i];
+    for (size_t i = 0; i < b.motions.size(); ++i) {
+        const ControllerMotionData& m = b.motions[i];
         std::string mat = at + ".motions." + std::to_string(i);
-        if (!m.is_object() || !m.contains("clip")) {
+        if (m.clip.empty()) {
             r.fault(mat, "a motion needs a clip");
             continue;
         }
-        AnimatorMotion motion = readMotion(m["clip"], mat + ".clip", r);
+        AnimatorMotion motion = readMotion(m.clip, mat + ".clip", r);
         if (s.blendDimensions == 1) {
-            if (!m.contains("threshold") || !m["threshold"].is_number()) {
+            if (!m.threshold) {
                 r.fault(mat + ".threshold", "expected a number");
                 continue;
             }
-            motion.threshold = m["threshold"].get<float>();
+            motion.threshold = *m.threshold;
         } else {
-            const Json* p = m.contains("position") ? &m["position"] : nullptr;
-            if (!p || !p->is_array() || p->size() != 2 || !(*p)[0].is_number() || !(*p)[1].is_number()) {
+            if (!m.position) {
                 r.fault(mat + ".position", "expected [x, y]");
                 continue;
             }
-            motion.position = vec2((*p)[0].get<float>(), (*p)[1].get<float>());
+            motion.position = *m.position;
         }
         s.motions.push_back(std::move(motion));
     }
@@ -168,41 +244,26 @@ void readBlend(AnimatorController& c, AnimatorState& s, const Json& b, const std
     }
 }
 
-void readStates(AnimatorController& c, const Json& list, Reader& r) {
-    if (!list.is_array()) {
-        r.fault("states", "expected a list");
-        return;
-    }
+void readStates(AnimatorController& c, const std::vector<ControllerStateData>& list, Reader& r) {
     for (size_t i = 0; i < list.size(); ++i) {
-        const Json& j = list[i];
+        const ControllerStateData& j = list[i];
         std::string at = "states." + std::to_string(i);
-        if (!j.is_object() || !j.contains("name") || !j["name"].is_string() ||
-            j["name"].get<std::string>().empty()) {
+        if (j.name.empty()) {
             r.fault(at, "a state needs a name");
             continue;
         }
         AnimatorState s;
-        s.name = j["name"].get<std::string>();
+        s.name = j.name;
         if (c.stateIndex(s.name) >= 0) {
             r.fault(at, "a second state named '" + s.name + "'");
             continue;
         }
-        if (auto it = j.find("speed"); it != j.end()) {
-            if (it->is_number())
-                s.speed = it->get<float>();
-            else
-                r.fault(at + ".speed", "expected a number");
-        }
-        if (auto it = j.find("loop"); it != j.end()) {
-            if (it->is_boolean())
-                s.loop = it->get<bool>();
-            else
-                r.fault(at + ".loop", "expected true or false");
-        }
-        if (j.contains("clip")) {
-            s.motions.push_back(readMotion(j["clip"], at + ".clip", r));
-        } else if (j.contains("blend")) {
-            readBlend(c, s, j["blend"], at + ".blend", r);
+        s.speed = j.speed;
+        s.loop = j.loop;
+        if (j.clip) {
+            s.motions.push_back(readMotion(*j.clip, at + ".clip", r));
+        } else if (j.blend) {
+            readBlend(c, s, *j.blend, at + ".blend", r);
         } else {
             r.fault(at, "a state plays a \"clip\" or a \"blend\"");
         }
@@ -215,21 +276,20 @@ void readStates(AnimatorController& c, const Json& list, Reader& r) {
     }
 }
 
-bool readCondition(const AnimatorController& c, const Json& j, const std::string& at, Reader& r,
-                   AnimatorCondition& out) {
-    if (!j.is_object() || !j.contains("parameter") || !j["parameter"].is_string()) {
+bool readCondition(const AnimatorController& c, const ControllerConditionData& j, const std::string& at,
+                   Reader& r, AnimatorCondition& out) {
+    if (j.parameter.empty()) {
         r.fault(at, "a condition names a parameter");
         return false;
     }
-    std::string name = j["parameter"].get<std::string>();
+    const std::string& name = j.parameter;
     out.parameter = c.parameterIndex(name);
     if (out.parameter < 0) {
         r.fault(at + ".parameter", "no parameter named '" + name + "'");
         return false;
     }
     AnimatorParameterType type = c.parameters[out.parameter].type;
-    std::string modeName = j.contains("mode") && j["mode"].is_string() ? j["mode"].get<std::string>()
-                                                                       : (isNumeric(type) ? "" : "if");
+    std::string modeName = j.mode ? *j.mode : (isNumeric(type) ? "" : "if");
     auto mode = conditionMode(modeName);
     if (!mode) {
         r.fault(at + ".mode", "expected if, ifNot, greater, less, equals or notEqual");
@@ -246,35 +306,26 @@ bool readCondition(const AnimatorController& c, const Json& j, const std::string
         return false;
     }
     if (numericMode) {
-        if (!j.contains("threshold") || !j["threshold"].is_number()) {
+        if (!j.threshold) {
             r.fault(at + ".threshold", "expected a number");
             return false;
         }
-        out.threshold = j["threshold"].get<float>();
+        out.threshold = *j.threshold;
     }
     return true;
 }
 
-void readTransitions(AnimatorController& c, const Json& list, Reader& r) {
-    if (!list.is_array()) {
-        r.fault("transitions", "expected a list");
-        return;
-    }
+void readTransitions(AnimatorController& c, const std::vector<ControllerTransitionData>& list, Reader& r) {
     for (size_t i = 0; i < list.size(); ++i) {
-        const Json& j = list[i];
+        const ControllerTransitionData& j = list[i];
         std::string at = "transitions." + std::to_string(i);
-        if (!j.is_object()) {
-            r.fault(at, "expected an object");
-            continue;
-        }
         AnimatorTransition t;
         bool ok = true;
-        auto stateOf = [&](const char* key, int& out, bool allowAny) {
-            if (!j.contains(key) || !j[key].is_string()) {
+        auto stateOf = [&](const char* key, const std::string& name, int& out, bool allowAny) {
+            if (name.empty()) {
                 r.fault(at + "." + key, "expected a state name");
                 return false;
             }
-            std::string name = j[key].get<std::string>();
             if (allowAny && name == "any") {
                 out = -1;
                 return true;
@@ -286,38 +337,29 @@ void readTransitions(AnimatorController& c, const Json& list, Reader& r) {
             }
             return true;
         };
-        ok &= stateOf("from", t.from, true);
-        ok &= stateOf("to", t.to, false);
-        if (auto it = j.find("conditions"); it != j.end()) {
-            if (!it->is_array()) {
-                r.fault(at + ".conditions", "expected a list");
+        ok &= stateOf("from", j.from, t.from, true);
+        ok &= stateOf("to", j.to, t.to, false);
+        for (size_t k = 0; k < j.conditions.size(); ++k) {
+            AnimatorCondition cond;
+            if (readCondition(c, j.conditions[k], at + ".conditions." + std::to_string(k), r, cond))
+                t.conditions.push_back(cond);
+            else
                 ok = false;
-            } else {
-                for (size_t k = 0; k < it->size(); ++k) {
-                    AnimatorCondition cond;
-                    if (readCondition(c, (*it)[k], at + ".conditions." + std::to_string(k), r, cond))
-                        t.conditions.push_back(cond);
-                    else
-                        ok = false;
-                }
-            }
         }
-        auto number = [&](const char* key, float& out) {
-            if (auto it = j.find(key); it != j.end()) {
-                if (!it->is_number() || it->get<float>() < 0) {
-                    r.fault(at + "." + key, "expected a number from 0 up");
-                    ok = false;
-                } else {
-                    out = it->get<float>();
-                    return true;
-                }
+        auto number = [&](const char* key, std::optional<float> value, float& out) {
+            if (!value) return false;
+            if (*value < 0) {
+                r.fault(at + "." + key, "expected a number from 0 up");
+                ok = false;
+                return false;
             }
-            return false;
+            out = *value;
+            return true;
         };
-        t.hasExitTime = number("exitTime", t.exitTime);
-        number("duration", t.duration);
-        number("offset", t.offset);
-        if (auto it = j.find("toSelf"); it != j.end()) t.toSelf = it->is_boolean() && it->get<bool>();
+        t.hasExitTime = number("exitTime", j.exitTime, t.exitTime);
+        number("duration", j.duration, t.duration);
+        number("offset", j.offset, t.offset);
+        t.toSelf = j.toSelf;
         if (ok && !t.hasExitTime && t.conditions.empty()) {
             r.fault(at, "a transition needs conditions or an exit time");
             ok = false;
@@ -438,36 +480,30 @@ void AnimatorController::blendWeights(const AnimatorState& s, const std::vector<
 std::shared_ptr<AnimatorController> AnimatorController::parse(std::string_view name, std::string_view text,
                                                               const std::string& file) {
     Reader r{file};
-    Json j;
+    ControllerFileData data;
     try {
-        j = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        r.fault("syntax", e.what());
+        DataDocument doc = DataDocument::parse(text, file);
+        LoadContext ctx;
+        ctx.file = file;
+        loadFields(&data, TypeInfo::of<ControllerFileData>(), doc.root(), ctx);
+    } catch (const SceneError& e) {
+        ++r.faults;
+        Log::error(e.what());
         return nullptr;
-    }
-    if (!j.is_object()) {
-        r.fault("controller", "a controller file holds one JSON object");
-        return nullptr;
-    }
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        if (it.key() != "parameters" && it.key() != "states" && it.key() != "transitions" &&
-            it.key() != "defaultState") {
-            r.fault(it.key(), "unknown key");
-        }
     }
     auto c = std::make_shared<AnimatorController>();
     c->name = std::string(name);
-    if (j.contains("parameters")) readParameters(*c, j["parameters"], r);
-    if (j.contains("states")) readStates(*c, j["states"], r);
+    readParameters(*c, data.parameters.items, r);
+    readStates(*c, data.states.items, r);
     if (c->states.empty()) {
         r.fault("states", "a controller needs at least one state");
         return nullptr;
     }
-    if (j.contains("transitions")) readTransitions(*c, j["transitions"], r);
-    if (auto it = j.find("defaultState"); it != j.end()) {
-        int d = it->is_string() ? c->stateIndex(it->get<std::string>()) : -1;
+    readTransitions(*c, data.transitions.items, r);
+    if (data.defaultState) {
+        int d = c->stateIndex(*data.defaultState);
         if (d < 0)
-            r.fault("defaultState", "no state named " + it->dump() + "; the first state is the default");
+            r.fault("defaultState", "no state named '" + *data.defaultState + "'; the first state is the default");
         else
             c->defaultState = d;
     }
@@ -512,13 +548,13 @@ void FieldCodec<ControllerRef>::set(ControllerRef& f, const Value& v) {
     f.name = v.toStr();
 }
 
-void FieldCodec<ControllerRef>::load(ControllerRef& f, const Json& j, LoadContext& ctx) {
-    if (j.is_null()) {
+void FieldCodec<ControllerRef>::load(ControllerRef& f, const DataNode& j, LoadContext& ctx) {
+    if (j.isNull()) {
         f.name.clear();
         return;
     }
-    if (!j.is_string()) ctx.fail("expected an animation controller name, got " + detail::jsonKind(j));
-    std::string name = j.get<std::string>();
+    if (!j.isString()) ctx.fail("expected an animation controller name, got " + j.kindName());
+    std::string name = j.asString();
     if (!AnimatorController::exists(name)) {
         ctx.fail("no animation controller named '" + name + "' (controllers/" + name + ".json)");
     }

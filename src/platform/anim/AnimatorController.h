@@ -24,7 +24,8 @@
 // an exit time, once the state's normalized time has reached it; "duration" is the cross-fade in
 // seconds and "offset" the normalized time the next state starts at. Transitions from "any"
 // are tested first and never lead back into the current state unless "toSelf" is true.
-// Broken parts are reported with the file and the key and left out; the rest still works.
+// Broken parts are reported with the file and the key and left out; the rest still works. The
+// file is read by the reflection codecs (see the records in AnimatorController.cpp).
 
 #include <memory>
 #include <string>
@@ -121,7 +122,7 @@ struct FieldCodec<ControllerRef> {
     static std::string kind() { return "animation controller name"; }
     static Value get(ControllerRef& r) { return r.name.empty() ? Value() : Value(r.name); }
     static void set(ControllerRef& f, const Value& v);
-    static void load(ControllerRef& f, const Json& j, LoadContext& ctx);
+    static void load(ControllerRef& f, const DataNode& j, LoadContext& ctx);
 };
 
 }  // namespace tobbin

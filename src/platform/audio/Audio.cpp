@@ -30,8 +30,10 @@ AudioState& state() {
 void installHook() {
     auto& s = state();
     if (s.hook) return;
-    s.hook = Runtime::get().addHook(Runtime::Stage::Render, [] { Audio::step(); });
+    s.hook = Runtime::get().addSystem(Slot::Audio, [] { Audio::step(); });
 }
+
+[[maybe_unused]] const bool kEnrolled = World::enroll("audio", World::Scope::World, static_cast<int>(Slot::Audio), {}, [] { Audio::shutdown(); });
 
 }  // namespace
 

@@ -150,13 +150,13 @@ void FieldCodec<AudioClipRef>::set(AudioClipRef& f, const Value& v) {
     f = AudioClipRef::named(v.toStr());
 }
 
-void FieldCodec<AudioClipRef>::load(AudioClipRef& f, const Json& j, LoadContext& ctx) {
-    if (j.is_null()) {
+void FieldCodec<AudioClipRef>::load(AudioClipRef& f, const DataNode& j, LoadContext& ctx) {
+    if (j.isNull()) {
         f = AudioClipRef();
         return;
     }
-    if (!j.is_string()) ctx.fail("expected an audio clip name, got " + detail::jsonKind(j));
-    std::string name = j.get<std::string>();
+    if (!j.isString()) ctx.fail("expected an audio clip name, got " + j.kindName());
+    std::string name = j.asString();
     if (!AudioClip::exists(name)) ctx.fail("no audio clip named '" + name + "' (audio/" + name + ".wav)");
     f.name = name;
     f.clip = AudioClip::load(name, ctx.where());

@@ -49,7 +49,7 @@ struct FieldCodec<AudioClipRef> {
     static std::string kind() { return "audio clip name"; }
     static Value get(AudioClipRef& r) { return r.name.empty() ? Value() : Value(r.name); }
     static void set(AudioClipRef& f, const Value& v);
-    static void load(AudioClipRef& f, const Json& j, LoadContext& ctx);
+    static void load(AudioClipRef& f, const DataNode& j, LoadContext& ctx);
 };
 
 }  // namespace tobbin

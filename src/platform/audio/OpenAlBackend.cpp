@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/AudioClip.h"

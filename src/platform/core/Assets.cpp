@@ -1,10 +1,10 @@
 #include "platform/core/Assets.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <nlohmann/json.hpp>
 
+#include "platform/core/DataNode.h"
 #include "platform/core/Log.h"
+#include "platform/core/World.h"
 
 namespace tobbin {
 namespace {
@@ -18,6 +18,9 @@ AssetState& state() {
     static AssetState s;
     return s;
 }
+
+// The folder the program found is kept; a test's override goes.
+[[maybe_unused]] const bool kEnrolled = World::enroll("assets", World::Scope::Program, -3, [] { state().override.reset(); });
 
 }  // namespace
 
@@ -74,13 +77,14 @@ std::optional<std::filesystem::path> Assets::file(std::string_view relative) {
 
 std::vector<std::string> Assets::buildOrder() {
     auto path = root() / "scenes" / "build.json";
-    std::ifstream in(path);
-    if (!in) return {};
+    if (!std::filesystem::exists(path)) return {};
     try {
-        auto j = nlohmann::json::parse(in);
+        DataDocument doc = DataDocument::read(path.string());
+        DataNode scenes = doc.root()["scenes"];
+        if (!scenes.isList()) throw SceneError("expected a \"scenes\" list");
         std::vector<std::string> out;
-        for (auto& s : j.at("scenes"))
-            out.push_back(s.get<std::string>());
+        for (size_t i = 0; i < scenes.size(); ++i)
+            out.push_back(scenes[i].asString());
         return out;
     } catch (const std::exception& e) {
         Log::error(str(path.string(), ": the build order cannot be read: ", e.what()));

@@ -14,6 +14,7 @@
 #include "platform/core/Reflection.h"
 #include "platform/core/Sequence.h"
 #include "platform/core/Value.h"
+#include "platform/core/World.h"
 
 namespace tobbin {
 
@@ -117,12 +118,26 @@ T& GameObject::addComponent() {
 }
 
 // A class-wide reference to the instance created last. It keeps that component readable after
-// its scene has been unloaded, because menu screens hand values to the level that way.
+// its scene has been unloaded, because menu screens hand values to the level that way. Every
+// holder enrolls with the world owner: a world reset forgets them all, and a scene switch forgets
+// those that belong to the scene (all but the ones declared to carry a value across scenes).
+enum class InstanceScope { Scene, AcrossScenes };
+
 template <class T>
 class Instance {
 public:
+    // Declared inside T itself, where T is not yet complete: nothing here may need T's layout.
+    Instance() : Instance(InstanceScope::Scene) {}
+    explicit Instance(InstanceScope scope)
+        : id_(World::enrollInstance(scope == InstanceScope::Scene ? World::Scope::Scene : World::Scope::World,
+                                    [this] { reset(); }, [this] { return held_; })) {}
+    ~Instance() { World::withdrawInstance(id_); }
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
     void set(T* component) {
         holder_ = component ? std::static_pointer_cast<T>(component->shared_from_this()) : nullptr;
+        held_ = component;
     }
     T* get() const { return holder_.get(); }
     T* operator->() const {
@@ -130,9 +145,14 @@ public:
         return holder_.get();
     }
     explicit operator bool() const { return holder_ != nullptr; }
-    void reset() { holder_.reset(); }
+    void reset() {
+        held_ = nullptr;
+        holder_.reset();
+    }
 
 private:
+    int id_;
+    const Component* held_ = nullptr;
     std::shared_ptr<T> holder_;
 };
 

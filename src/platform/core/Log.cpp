@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/core/World.h"
+
 namespace tobbin {
 namespace {
 
@@ -15,6 +17,8 @@ LogState& state() {
     static LogState s;
     return s;
 }
+
+[[maybe_unused]] const bool kEnrolled = World::enroll("log", World::Scope::Program, -1, [] { Log::clear(); });
 
 }  // namespace
 

@@ -1,11 +1,14 @@
 #include "platform/core/Reflection.h"
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <unordered_map>
 
 #include "platform/core/Component.h"
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
 
 namespace tobbin {
 
@@ -45,10 +48,10 @@ void LoadContext::runDeferred() {
     field.clear();
 }
 
-std::string_view argKindName(ArgKind kind) {
+// ---- Operations and their arguments ----
+
+std::string ParamInfo::kindName() const {
     switch (kind) {
-        case ArgKind::None:
-            return "none";
         case ArgKind::Int:
             return "int";
         case ArgKind::Float:
@@ -57,8 +60,188 @@ std::string_view argKindName(ArgKind kind) {
             return "bool";
         case ArgKind::String:
             return "string";
+        case ArgKind::Vector2:
+            return "vector2";
+        case ArgKind::Vector3:
+            return "vector3";
+        case ArgKind::Vector4:
+            return "vector4";
+        case ArgKind::Object:
+            return "object";
+        case ArgKind::Component: {
+            const TypeInfo* t = TypeInfo::find(component);
+            return "reference to " + (t ? t->name : std::string("a component"));
+        }
+        case ArgKind::Any:
+            return "value";
     }
-    return "none";
+    return "value";
+}
+
+namespace {
+
+// From another value of the same kind, a list of numbers, or text: "(1, 2, 3)", "1 2 3" or "1,2,3".
+template <class V>
+void vectorFromValue(V& out, const Value& v) {
+    if (v.is<V>()) {
+        out = v.as<V>();
+        return;
+    }
+    const std::string expected = "expected " + std::to_string(V::length()) + " numbers";
+    if (v.is<std::shared_ptr<ValueList>>()) {
+        const auto& list = *v.as<std::shared_ptr<ValueList>>();
+        if (list.size() != static_cast<size_t>(V::length())) throw std::invalid_argument(expected);
+        V parsed{};
+        for (int i = 0; i < V::length(); ++i)
+            parsed[i] = list[static_cast<size_t>(i)].toFloat();
+        out = parsed;
+        return;
+    }
+    if (!v.is<std::string>()) throw std::invalid_argument(expected);
+    std::string s = v.toStr();
+    for (char& c : s) {
+        if (c == '(' || c == ')' || c == ',') c = ' ';
+    }
+    std::istringstream in(s);
+    V parsed{};
+    for (int i = 0; i < V::length(); ++i) {
+        if (!(in >> parsed[i]) || !std::isfinite(parsed[i])) throw std::invalid_argument(expected);
+    }
+    std::string rest;
+    if (in >> rest) throw std::invalid_argument(expected);
+    out = parsed;
+}
+
+bool isNullText(const Value& v) {
+    return v.isNull() || (v.is<std::string>() && v.as<std::string>() == "null");
+}
+
+GameObject* objectArgument(const Value& v) {
+    if (isNullText(v)) return nullptr;
+    if (v.is<ObjectValue>()) return v.as<ObjectValue>().object;
+    if (v.is<ComponentValue>()) {
+        Component* c = v.as<ComponentValue>().component;
+        return c && c->isAttached() ? &c->gameObject() : nullptr;
+    }
+    if (v.is<std::string>()) {
+        const std::string& path = v.as<std::string>();
+        GameObject* o = Runtime::get().scene().findByPath(path);
+        if (!o) throw std::invalid_argument("no object at '" + path + "'");
+        return o;
+    }
+    throw std::invalid_argument("expected an object path or null");
+}
+
+std::string describeArgument(const Value& v) {
+    return v.is<std::string>() ? "'" + v.as<std::string>() + "'" : v.format();
+}
+
+}  // namespace
+
+Value convertArgument(const Value& arg, const ParamInfo& param) {
+    switch (param.kind) {
+        case ArgKind::Any:
+            return arg;
+        case ArgKind::Int: {
+            if (arg.is<float>()) {
+                float f = arg.as<float>();
+                if (f != std::floor(f) || !(std::fabs(f) < 2147483520.0f))
+                    throw std::invalid_argument("expected an integer, got " + describeArgument(arg));
+                return static_cast<int>(f);
+            }
+            if (!arg.is<int>() && !arg.is<std::string>() && !arg.is<EnumValue>())
+                throw std::invalid_argument("expected an integer, got " + describeArgument(arg));
+            try {
+                return arg.toInt();
+            } catch (const std::exception&) {
+                throw std::invalid_argument("expected an integer, got " + describeArgument(arg));
+            }
+        }
+        case ArgKind::Float:
+            if (!arg.is<int>() && !arg.is<float>() && !arg.is<std::string>())
+                throw std::invalid_argument("expected a number, got " + describeArgument(arg));
+            try {
+                return arg.toFloat();
+            } catch (const std::exception&) {
+                throw std::invalid_argument("expected a number, got " + describeArgument(arg));
+            }
+        case ArgKind::Bool:
+            try {
+                if (arg.is<bool>() || arg.is<std::string>() || arg.is<int>()) return arg.toBool();
+            } catch (const std::exception&) {
+            }
+            throw std::invalid_argument("expected true or false, got " + describeArgument(arg));
+        case ArgKind::String:
+            if (arg.is<std::string>()) return arg;
+            if (arg.is<EnumValue>()) return arg.as<EnumValue>().name;
+            if (arg.is<int>() || arg.is<float>() || arg.is<bool>()) return arg.format();
+            throw std::invalid_argument("expected a string, got " + describeArgument(arg));
+        case ArgKind::Vector2: {
+            vec2 v{};
+            vectorFromValue(v, arg);
+            return v;
+        }
+        case ArgKind::Vector3: {
+            vec3 v{};
+            vectorFromValue(v, arg);
+            return v;
+        }
+        case ArgKind::Vector4: {
+            vec4 v{};
+            vectorFromValue(v, arg);
+            return v;
+        }
+        case ArgKind::Object:
+            return ObjectValue{objectArgument(arg)};
+        case ArgKind::Component: {
+            const TypeInfo* wanted = TypeInfo::find(param.component);
+            if (!wanted) throw std::logic_error("an operation takes a component type that is not registered");
+            if (arg.is<ComponentValue>()) {
+                Component* c = arg.as<ComponentValue>().component;
+                if (!c || c->typeInfo().isA(*wanted)) return ComponentValue{c};
+            }
+            GameObject* o = objectArgument(arg);
+            if (!o) return ComponentValue{nullptr};
+            Component* c = o->getComponent(*wanted);
+            if (!c) throw std::invalid_argument("'" + o->path() + "' has no " + wanted->name);
+            return ComponentValue{c};
+        }
+    }
+    return arg;
+}
+
+std::string OpInfo::signature() const {
+    std::string out = name + "(";
+    for (size_t i = 0; i < params.size(); ++i) {
+        if (i) out += ", ";
+        out += params[i].kindName();
+    }
+    return out + ")";
+}
+
+Value OpInfo::call(void* self, std::span<const Value> args) const {
+    if (args.size() != params.size()) {
+        throw std::invalid_argument(signature() + " takes " + std::to_string(params.size()) +
+                                    (params.size() == 1 ? " argument, " : " arguments, ") +
+                                    std::to_string(args.size()) + " given");
+    }
+    std::vector<Value> converted;
+    converted.reserve(args.size());
+    for (size_t i = 0; i < args.size(); ++i) {
+        try {
+            converted.push_back(convertArgument(args[i], params[i]));
+        } catch (const std::invalid_argument& e) {
+            throw std::invalid_argument(signature() + ", argument " + std::to_string(i + 1) + ": " + e.what());
+        }
+    }
+    return invokeConverted(self, converted.data());
+}
+
+Value OpInfo::call(void* self, const Value& arg) const {
+    if (params.empty()) return invokeConverted(self, nullptr);
+    if (arg.isNull() && params.size() == 1 && params[0].kind == ArgKind::Any) return invokeConverted(self, &arg);
+    if (arg.isNull()) return call(self, std::span<const Value>());
+    return call(self, std::span<const Value>(&arg, 1));
 }
 
 // ---- The type registry ----
@@ -114,28 +297,6 @@ TypeInfo& buildType(std::type_index type) {
         return ref;
     }
     throw std::logic_error(std::string("base type not registered: ") + type.name());
-}
-
-std::string jsonKind(const Json& j) {
-    switch (j.type()) {
-        case Json::value_t::null:
-            return "null";
-        case Json::value_t::boolean:
-            return "a boolean";
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned:
-            return "an integer";
-        case Json::value_t::number_float:
-            return "a number";
-        case Json::value_t::string:
-            return "a string";
-        case Json::value_t::array:
-            return "a list";
-        case Json::value_t::object:
-            return "an object";
-        default:
-            return "something else";
-    }
 }
 
 }  // namespace detail
@@ -214,27 +375,27 @@ void finishComponentType(TypeInfo& info) {
     f.kind = "bool";
     f.get = [](void* self) -> Value { return static_cast<Component*>(self)->enabled(); };
     f.set = [](void* self, const Value& v) { static_cast<Component*>(self)->setEnabled(v.toBool()); };
-    f.load = [](void* self, const Json& j, LoadContext& ctx) {
-        if (!j.is_boolean()) ctx.fail("expected true or false, got " + detail::jsonKind(j));
-        static_cast<Component*>(self)->setEnabled(j.get<bool>());
+    f.load = [](void* self, const DataNode& j, LoadContext& ctx) {
+        if (!j.isBool()) ctx.fail("expected true or false, got " + j.kindName());
+        static_cast<Component*>(self)->setEnabled(j.asBool());
     };
     info.fields.insert(info.fields.begin(), std::move(f));
 }
 
-void loadFields(void* self, const TypeInfo& type, const Json& fields, LoadContext& ctx,
+void loadFields(void* self, const TypeInfo& type, const DataNode& fields, LoadContext& ctx,
                 std::string_view skipKey) {
+    if (!fields.isObject()) ctx.fail("expected an object of " + type.name + " fields, got " + fields.kindName());
     std::string outer = ctx.field;
-    for (auto it = fields.begin(); it != fields.end(); ++it) {
-        if (!skipKey.empty() && it.key() == skipKey) continue;
-        ctx.field = outer.empty() ? it.key() : outer + "." + it.key();
-        const FieldInfo* f = type.field(it.key());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        std::string_view key = fields.keyAt(i);
+        if (!skipKey.empty() && key == skipKey) continue;
+        ctx.field = outer.empty() ? std::string(key) : outer + "." + std::string(key);
+        const FieldInfo* f = type.field(key);
         if (!f) ctx.fail("unknown field (" + type.name + " has no field of that name)");
         try {
-            f->load(self, it.value(), ctx);
-        } catch (const Json::exception& e) {
-            ctx.fail(std::string("expected ") + f->kind + ": " + e.what());
+            f->load(self, fields[i], ctx);
         } catch (const std::invalid_argument& e) {
-            ctx.fail(e.what());
+            ctx.fail(std::string("expected ") + f->kind + ": " + e.what());
         }
     }
     ctx.field = outer;
@@ -243,74 +404,84 @@ void loadFields(void* self, const TypeInfo& type, const Json& fields, LoadContex
 // ---- Scalar codecs ----
 
 namespace {
-float number(const Json& j, LoadContext& ctx) {
-    if (!j.is_number()) ctx.fail("expected a number, got " + detail::jsonKind(j));
-    float v = j.get<float>();
-    if (!std::isfinite(v)) ctx.fail("the number is not finite");
-    return v;
+float number(const DataNode& j, LoadContext& ctx) {
+    if (!j.isNumber()) ctx.fail("expected a number, got " + j.kindName());
+    double d = j.asNumber();
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) ctx.fail("the number is not finite");
+    return static_cast<float>(d);
 }
 template <int N>
-void floats(float* out, const Json& j, LoadContext& ctx) {
-    if (!j.is_array() || j.size() != N) ctx.fail("expected a list of " + std::to_string(N) + " numbers");
+void floats(float* out, const DataNode& j, LoadContext& ctx) {
+    if (!j.isList() || j.size() != N) ctx.fail("expected a list of " + std::to_string(N) + " numbers");
     for (int i = 0; i < N; ++i)
-        out[i] = number(j[i], ctx);
-}
-// From another value of the same kind, or from the console: "(1, 2, 3)", "1 2 3" or "1,2,3".
-template <class V>
-void vectorFromValue(V& out, const Value& v) {
-    if (v.is<V>()) {
-        out = v.as<V>();
-        return;
-    }
-    std::string s = v.toStr();
-    for (char& c : s) {
-        if (c == '(' || c == ')' || c == ',') c = ' ';
-    }
-    std::istringstream in(s);
-    V parsed{};
-    for (int i = 0; i < V::length(); ++i) {
-        if (!(in >> parsed[i]))
-            throw std::invalid_argument("expected " + std::to_string(V::length()) + " numbers");
-    }
-    std::string rest;
-    if (in >> rest) throw std::invalid_argument("expected " + std::to_string(V::length()) + " numbers");
-    out = parsed;
+        out[i] = number(j[static_cast<size_t>(i)], ctx);
 }
 }  // namespace
 
-void FieldCodec<bool>::load(bool& f, const Json& j, LoadContext& ctx) {
-    if (!j.is_boolean()) ctx.fail("expected true or false, got " + detail::jsonKind(j));
-    f = j.get<bool>();
+void FieldCodec<Value>::load(Value& f, const DataNode& j, LoadContext& ctx) {
+    switch (j.kind()) {
+        case DataNode::Kind::Null:
+            f = Value();
+            break;
+        case DataNode::Kind::Bool:
+            f = j.asBool();
+            break;
+        case DataNode::Kind::Integer: {
+            long long v = j.asInteger();
+            if (v < INT32_MIN || v > INT32_MAX) ctx.fail("the integer is out of range");
+            f = static_cast<int>(v);
+            break;
+        }
+        case DataNode::Kind::Number:
+            f = number(j, ctx);
+            break;
+        case DataNode::Kind::String:
+            f = j.asString();
+            break;
+        default:
+            ctx.fail("expected a number, a bool, a string or null, got " + j.kindName());
+    }
 }
-void FieldCodec<int>::load(int& f, const Json& j, LoadContext& ctx) {
-    if (!j.is_number_integer()) ctx.fail("expected an integer, got " + detail::jsonKind(j));
-    auto v = j.get<long long>();
+
+namespace detail {
+void reportLoadFault(const SceneError& e) {
+    Log::error(e.what());
+}
+}  // namespace detail
+
+void FieldCodec<bool>::load(bool& f, const DataNode& j, LoadContext& ctx) {
+    if (!j.isBool()) ctx.fail("expected true or false, got " + j.kindName());
+    f = j.asBool();
+}
+void FieldCodec<int>::load(int& f, const DataNode& j, LoadContext& ctx) {
+    if (!j.isInteger()) ctx.fail("expected an integer, got " + j.kindName());
+    long long v = j.asInteger();
     if (v < INT32_MIN || v > INT32_MAX) ctx.fail("the integer is out of range");
     f = static_cast<int>(v);
 }
-void FieldCodec<float>::load(float& f, const Json& j, LoadContext& ctx) {
+void FieldCodec<float>::load(float& f, const DataNode& j, LoadContext& ctx) {
     f = number(j, ctx);
 }
-void FieldCodec<std::string>::load(std::string& f, const Json& j, LoadContext& ctx) {
-    if (!j.is_string()) ctx.fail("expected a string, got " + detail::jsonKind(j));
-    f = j.get<std::string>();
+void FieldCodec<std::string>::load(std::string& f, const DataNode& j, LoadContext& ctx) {
+    if (!j.isString()) ctx.fail("expected a string, got " + j.kindName());
+    f = j.asString();
 }
 void FieldCodec<vec2>::set(vec2& f, const Value& v) {
     vectorFromValue(f, v);
 }
-void FieldCodec<vec2>::load(vec2& f, const Json& j, LoadContext& ctx) {
+void FieldCodec<vec2>::load(vec2& f, const DataNode& j, LoadContext& ctx) {
     floats<2>(&f.x, j, ctx);
 }
 void FieldCodec<vec3>::set(vec3& f, const Value& v) {
     vectorFromValue(f, v);
 }
-void FieldCodec<vec3>::load(vec3& f, const Json& j, LoadContext& ctx) {
+void FieldCodec<vec3>::load(vec3& f, const DataNode& j, LoadContext& ctx) {
     floats<3>(&f.x, j, ctx);
 }
 void FieldCodec<vec4>::set(vec4& f, const Value& v) {
     vectorFromValue(f, v);
 }
-void FieldCodec<vec4>::load(vec4& f, const Json& j, LoadContext& ctx) {
+void FieldCodec<vec4>::load(vec4& f, const DataNode& j, LoadContext& ctx) {
     floats<4>(&f.x, j, ctx);
 }
 void FieldCodec<quat>::set(quat& f, const Value& v) {
@@ -318,7 +489,7 @@ void FieldCodec<quat>::set(quat& f, const Value& v) {
     vectorFromValue(e, v);
     f = eulerToQuat(e);
 }
-void FieldCodec<quat>::load(quat& f, const Json& j, LoadContext& ctx) {
+void FieldCodec<quat>::load(quat& f, const DataNode& j, LoadContext& ctx) {
     vec3 e{};
     floats<3>(&e.x, j, ctx);
     f = eulerToQuat(e);

@@ -2,13 +2,17 @@
 // Reflection: every component class (and every plain settings record) registers once, next to
 // its class, its type name, its fields and its public operations. Scene data, buttons, delayed
 // calls, animation events and the console all go through this one table, so a misspelt name
-// fails when the scene loads instead of when a button is pressed.
+// fails when the scene loads instead of when a button is pressed. Fields are read from data
+// through DataNode (the JSON library stays in the .cpp files); operations take typed parameters
+// (ints, floats, bools, strings, vectors, objects, components, or any Value), and arguments of
+// any kind are converted to them, or refused, before the call.
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,23 +21,13 @@
 #include <vector>
 
 #include "platform/core/ComponentPool.h"
+#include "platform/core/DataNode.h"
 #include "platform/core/Value.h"
 
 namespace tobbin {
 
-// Objects keep the order of the file: fields are set in the order they are written, which matters
-// where one field depends on another (an animator's state before its time).
-using Json = nlohmann::ordered_json;
-
 class Component;
 class GameObject;
-
-// A scene or template file that cannot be used; the message names the file, the object path and
-// the field.
-class SceneError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Where a field is being read from while a file loads, and the references still to resolve once
 // every object of the file exists.
@@ -65,22 +59,45 @@ private:
     std::vector<Deferred> deferred_;
 };
 
-enum class ArgKind { None, Int, Float, Bool, String };
-std::string_view argKindName(ArgKind kind);
+// What an operation's parameter takes. Arguments arrive as values of any kind (the console's words,
+// a button's argument in scene data, a sent message) and are converted to the parameter's kind
+// before the call, or refused with a message saying what was expected.
+enum class ArgKind { Int, Float, Bool, String, Vector2, Vector3, Vector4, Object, Component, Any };
+
+struct ParamInfo {
+    ArgKind kind = ArgKind::Any;
+    std::type_index component = typeid(void);  // the component class, for ArgKind::Component
+    std::string kindName() const;             // "int", "vector3", "reference to Health" ...
+};
+
+// Converts one argument to what the parameter takes; std::invalid_argument when it cannot.
+// Strings are read as the parameter's kind ("2.5", "(1, 2, 3)", "true", an object path, "null").
+Value convertArgument(const Value& arg, const ParamInfo& param);
 
 struct FieldInfo {
     std::string name;
     std::string kind;  // for error messages: "int", "float", "reference to Health" ...
     std::function<Value(void* self)> get;
     std::function<void(void* self, const Value&)> set;
-    std::function<void(void* self, const Json&, LoadContext&)> load;
+    std::function<void(void* self, const DataNode&, LoadContext&)> load;
 };
 
-struct OpInfo {
+class OpInfo {
+public:
     std::string name;
-    ArgKind arg = ArgKind::None;
+    std::vector<ParamInfo> params;
     bool returnsValue = false;
-    std::function<Value(void* self, const Value& arg)> call;
+    // Calls with arguments already converted, one per parameter.
+    std::function<Value(void* self, const Value* args)> invokeConverted;
+
+    // Converts the arguments and calls; std::invalid_argument names the operation and what it takes
+    // when their number or kinds do not fit.
+    Value call(void* self, std::span<const Value> args) const;
+    // A message's call: a null value is no argument, and an operation without parameters ignores
+    // the value it is sent (an animation event may carry one its receiver does not read).
+    Value call(void* self, const Value& arg) const;
+    // "SetFloat(string, float)".
+    std::string signature() const;
 };
 
 // Which lifecycle hooks a class overrides; the runtime keeps per-hook lists so a frame only
@@ -128,7 +145,7 @@ void registerEnum(std::type_index type, EnumInfo info);
 const EnumInfo* findEnum(std::type_index type);
 
 // Reads the fields of one object (a component or a record) from a JSON object.
-void loadFields(void* self, const TypeInfo& type, const Json& fields, LoadContext& ctx,
+void loadFields(void* self, const TypeInfo& type, const DataNode& fields, LoadContext& ctx,
                 std::string_view skipKey = {});
 
 namespace detail {
@@ -139,7 +156,6 @@ struct PendingType {
 };
 void addPendingType(PendingType pending);
 TypeInfo& buildType(std::type_index type);  // builds on first use (bases before derived classes)
-std::string jsonKind(const Json& j);
 }  // namespace detail
 
 template <class T>
@@ -158,8 +174,8 @@ struct FieldCodec {
     static std::string kind() { return "record"; }
     static Value get(T& v) { return RecordValue{&v, &TypeInfo::of<T>()}; }
     static void set(T&, const Value&) { throw std::invalid_argument("set the record's fields one by one"); }
-    static void load(T& v, const Json& j, LoadContext& ctx) {
-        if (!j.is_object()) ctx.fail("expected an object, got " + detail::jsonKind(j));
+    static void load(T& v, const DataNode& j, LoadContext& ctx) {
+        if (!j.isObject()) ctx.fail("expected an object, got " + j.kindName());
         loadFields(&v, TypeInfo::of<T>(), j, ctx);
     }
 };
@@ -169,49 +185,49 @@ struct FieldCodec<bool> {
     static std::string kind() { return "bool"; }
     static Value get(bool& v) { return v; }
     static void set(bool& f, const Value& v) { f = v.toBool(); }
-    static void load(bool& f, const Json& j, LoadContext& ctx);
+    static void load(bool& f, const DataNode& j, LoadContext& ctx);
 };
 template <>
 struct FieldCodec<int> {
     static std::string kind() { return "int"; }
     static Value get(int& v) { return v; }
     static void set(int& f, const Value& v) { f = v.toInt(); }
-    static void load(int& f, const Json& j, LoadContext& ctx);
+    static void load(int& f, const DataNode& j, LoadContext& ctx);
 };
 template <>
 struct FieldCodec<float> {
     static std::string kind() { return "float"; }
     static Value get(float& v) { return v; }
     static void set(float& f, const Value& v) { f = v.toFloat(); }
-    static void load(float& f, const Json& j, LoadContext& ctx);
+    static void load(float& f, const DataNode& j, LoadContext& ctx);
 };
 template <>
 struct FieldCodec<std::string> {
     static std::string kind() { return "string"; }
     static Value get(std::string& v) { return v; }
     static void set(std::string& f, const Value& v) { f = v.toStr(); }
-    static void load(std::string& f, const Json& j, LoadContext& ctx);
+    static void load(std::string& f, const DataNode& j, LoadContext& ctx);
 };
 template <>
 struct FieldCodec<vec2> {
     static std::string kind() { return "vector2"; }
     static Value get(vec2& v) { return v; }
     static void set(vec2& f, const Value& v);
-    static void load(vec2& f, const Json& j, LoadContext& ctx);
+    static void load(vec2& f, const DataNode& j, LoadContext& ctx);
 };
 template <>
 struct FieldCodec<vec3> {
     static std::string kind() { return "vector3"; }
     static Value get(vec3& v) { return v; }
     static void set(vec3& f, const Value& v);
-    static void load(vec3& f, const Json& j, LoadContext& ctx);
+    static void load(vec3& f, const DataNode& j, LoadContext& ctx);
 };
 template <>
 struct FieldCodec<vec4> {
     static std::string kind() { return "vector4"; }
     static Value get(vec4& v) { return v; }
     static void set(vec4& f, const Value& v);
-    static void load(vec4& f, const Json& j, LoadContext& ctx);
+    static void load(vec4& f, const DataNode& j, LoadContext& ctx);
 };
 // Rotations are written as Euler angles in degrees.
 template <>
@@ -219,7 +235,7 @@ struct FieldCodec<quat> {
     static std::string kind() { return "rotation"; }
     static Value get(quat& v) { return quatToEuler(v); }
     static void set(quat& f, const Value& v);
-    static void load(quat& f, const Json& j, LoadContext& ctx);
+    static void load(quat& f, const DataNode& j, LoadContext& ctx);
 };
 
 template <class T>
@@ -247,15 +263,17 @@ struct FieldCodec<T> {
             f = static_cast<T>(v.toInt());
         }
     }
-    static void load(T& f, const Json& j, LoadContext& ctx) {
-        if (j.is_string()) {
-            const int* n = info().valueOf(j.get<std::string>());
-            if (!n) ctx.fail("no value named '" + j.get<std::string>() + "'");
+    static void load(T& f, const DataNode& j, LoadContext& ctx) {
+        if (j.isString()) {
+            const int* n = info().valueOf(j.asString());
+            if (!n) ctx.fail("no value named '" + j.asString() + "'");
             f = static_cast<T>(*n);
-        } else if (j.is_number_integer()) {
-            f = static_cast<T>(j.get<int>());
+        } else if (j.isInteger()) {
+            long long n = j.asInteger();
+            if (n < INT32_MIN || n > INT32_MAX) ctx.fail("the integer is out of range");
+            f = static_cast<T>(n);
         } else {
-            ctx.fail("expected a name or a number, got " + detail::jsonKind(j));
+            ctx.fail("expected a name or a number, got " + j.kindName());
         }
     }
 };
@@ -278,8 +296,8 @@ struct FieldCodec<std::vector<T>> {
             FieldCodec<T>::set(out[i], list[i]);
         f = std::move(out);
     }
-    static void load(std::vector<T>& f, const Json& j, LoadContext& ctx) {
-        if (!j.is_array()) ctx.fail("expected a list, got " + detail::jsonKind(j));
+    static void load(std::vector<T>& f, const DataNode& j, LoadContext& ctx) {
+        if (!j.isList()) ctx.fail("expected a list, got " + j.kindName());
         // Items are filled in place: references resolve later into these very elements, so
         // the vector must not grow after this point.
         f.clear();
@@ -293,36 +311,147 @@ struct FieldCodec<std::vector<T>> {
     }
 };
 
+// A field that may be left out of the data: empty until the data writes it (null clears it).
+template <class T>
+struct FieldCodec<std::optional<T>> {
+    static std::string kind() { return FieldCodec<T>::kind() + " or nothing"; }
+    static Value get(std::optional<T>& v) { return v ? FieldCodec<T>::get(*v) : Value(); }
+    static void set(std::optional<T>& f, const Value& v) {
+        if (v.isNull()) {
+            f.reset();
+            return;
+        }
+        T item = f.value_or(T{});
+        FieldCodec<T>::set(item, v);
+        f = std::move(item);
+    }
+    static void load(std::optional<T>& f, const DataNode& j, LoadContext& ctx) {
+        if (j.isNull()) {
+            f.reset();
+            return;
+        }
+        f.emplace();
+        FieldCodec<T>::load(*f, j, ctx);
+    }
+};
+
+// A table by name, written as an object: {"Fire": ..., "Jump": ...}. Entries keep their
+// addresses, so references inside them resolve like any other field's.
+template <class T, class C>
+struct FieldCodec<std::map<std::string, T, C>> {
+    static std::string kind() { return "table of " + FieldCodec<T>::kind(); }
+    static Value get(std::map<std::string, T, C>& m) {
+        ValueList out;
+        for (auto& [key, item] : m)
+            out.push_back(key + ": " + FieldCodec<T>::get(item).format());
+        return out;
+    }
+    static void set(std::map<std::string, T, C>&, const Value&) {
+        throw std::invalid_argument("a table is written in its data file");
+    }
+    static void load(std::map<std::string, T, C>& f, const DataNode& j, LoadContext& ctx) {
+        if (!j.isObject()) ctx.fail("expected an object of named entries, got " + j.kindName());
+        f.clear();
+        std::string field = ctx.field;
+        for (size_t i = 0; i < j.size(); ++i) {
+            std::string key(j.keyAt(i));
+            ctx.field = field.empty() ? key : field + "." + key;
+            FieldCodec<T>::load(f[key], j[i], ctx);
+        }
+        ctx.field = field;
+    }
+};
+
+// A value of any scalar kind (null, a bool, a number or a string), for a field whose kind depends
+// on another field (a parameter's default suits its type).
+template <>
+struct FieldCodec<Value> {
+    static std::string kind() { return "value"; }
+    static Value get(Value& v) { return v; }
+    static void set(Value& f, const Value& v) { f = v; }
+    static void load(Value& f, const DataNode& j, LoadContext& ctx);
+};
+
+namespace detail {
+void reportLoadFault(const SceneError& e);  // logged as an error line
+}
+
+// A list whose broken items are logged and left out while the rest is kept: for data where one
+// bad entry should not cost the whole file (an animation controller's states and transitions).
+// Its items are copied into place, so they must not hold references to resolve later.
+template <class T>
+struct LenientList {
+    std::vector<T> items;
+};
+
+template <class T>
+struct FieldCodec<LenientList<T>> {
+    static std::string kind() { return "list of " + FieldCodec<T>::kind(); }
+    static Value get(LenientList<T>& v) { return FieldCodec<std::vector<T>>::get(v.items); }
+    static void set(LenientList<T>& f, const Value& v) { FieldCodec<std::vector<T>>::set(f.items, v); }
+    static void load(LenientList<T>& f, const DataNode& j, LoadContext& ctx) {
+        if (!j.isList()) ctx.fail("expected a list, got " + j.kindName());
+        f.items.clear();
+        std::string field = ctx.field;
+        for (size_t i = 0; i < j.size(); ++i) {
+            ctx.field = field + "." + std::to_string(i);
+            T item{};
+            try {
+                FieldCodec<T>::load(item, j[i], ctx);
+                f.items.push_back(std::move(item));
+            } catch (const SceneError& e) {
+                detail::reportLoadFault(e);
+            }
+        }
+        ctx.field = field;
+    }
+};
+
 // ---- Registration ----
 
 namespace detail {
 template <class A>
-ArgKind argKindOf() {
+ParamInfo paramOf() {
     using D = std::remove_cvref_t<A>;
     if constexpr (std::is_same_v<D, int>)
-        return ArgKind::Int;
+        return {ArgKind::Int};
     else if constexpr (std::is_same_v<D, float>)
-        return ArgKind::Float;
+        return {ArgKind::Float};
     else if constexpr (std::is_same_v<D, bool>)
-        return ArgKind::Bool;
+        return {ArgKind::Bool};
     else if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view>)
-        return ArgKind::String;
+        return {ArgKind::String};
+    else if constexpr (std::is_same_v<D, vec2>)
+        return {ArgKind::Vector2};
+    else if constexpr (std::is_same_v<D, vec3>)
+        return {ArgKind::Vector3};
+    else if constexpr (std::is_same_v<D, vec4>)
+        return {ArgKind::Vector4};
+    else if constexpr (std::is_same_v<D, Value>)
+        return {ArgKind::Any};
+    else if constexpr (std::is_same_v<D, GameObject*>)
+        return {ArgKind::Object};
+    else if constexpr (std::is_pointer_v<D> && std::is_base_of_v<Component, std::remove_pointer_t<D>>)
+        return {ArgKind::Component, typeid(std::remove_cv_t<std::remove_pointer_t<D>>)};
     else
-        static_assert(sizeof(A) == 0, "operations take no argument or one int, float, bool or string");
+        static_assert(sizeof(A) == 0,
+                      "operations take ints, floats, bools, strings, vectors, object or component "
+                      "pointers, or a Value");
 }
+// From a value already converted by convertArgument for this parameter.
 template <class A>
-std::remove_cvref_t<A> argFrom(const Value& v) {
+decltype(auto) argFrom(const Value& v) {
     using D = std::remove_cvref_t<A>;
-    if constexpr (std::is_same_v<D, int>)
-        return v.toInt();
-    else if constexpr (std::is_same_v<D, float>)
-        return v.toFloat();
-    else if constexpr (std::is_same_v<D, bool>)
-        return v.toBool();
-    else if constexpr (std::is_same_v<D, std::string>)
-        return v.toStr();
+    if constexpr (std::is_same_v<D, std::string_view>)
+        return std::string_view(v.as<std::string>());
+    else if constexpr (std::is_same_v<D, Value>)
+        return (v);
+    else if constexpr (std::is_same_v<D, GameObject*>)
+        return v.as<ObjectValue>().object;
+    else if constexpr (std::is_pointer_v<D>)
+        return static_cast<D>(v.as<ComponentValue>().component);
     else
-        return std::string_view(v.toStr());
+        return (v.as<D>());
 }
 template <class R>
 Value resultOf(R&& r) {
@@ -361,7 +490,7 @@ public:
         f.kind = FieldCodec<F>::kind();
         f.get = [member](void* self) { return FieldCodec<F>::get(cast(self)->*member); };
         f.set = [member](void* self, const Value& v) { FieldCodec<F>::set(cast(self)->*member, v); };
-        f.load = [member](void* self, const Json& j, LoadContext& ctx) {
+        f.load = [member](void* self, const DataNode& j, LoadContext& ctx) {
             FieldCodec<F>::load(cast(self)->*member, j, ctx);
         };
         add(std::move(f));
@@ -383,7 +512,7 @@ public:
             FieldCodec<F>::set(value, v);
             setter(*cast(self), std::move(value));
         };
-        f.load = [getter, setter](void* self, const Json& j, LoadContext& ctx) {
+        f.load = [getter, setter](void* self, const DataNode& j, LoadContext& ctx) {
             F value = getter(*cast(self));
             FieldCodec<F>::load(value, j, ctx);
             setter(*cast(self), std::move(value));
@@ -392,43 +521,15 @@ public:
         return *this;
     }
 
-    template <class R>
-    TypeBuilder& op(std::string name, R (T::*fn)()) {
-        OpInfo o{std::move(name), ArgKind::None, !std::is_void_v<R>, nullptr};
-        o.call = [fn](void* self, const Value&) -> Value {
-            if constexpr (std::is_void_v<R>) {
-                (cast(self)->*fn)();
-                return {};
-            } else {
-                return detail::resultOf((cast(self)->*fn)());
-            }
-        };
-        addOp(std::move(o));
-        return *this;
-    }
-
-    template <class R, class A>
-    TypeBuilder& op(std::string name, R (T::*fn)(A)) {
-        OpInfo o{std::move(name), detail::argKindOf<A>(), !std::is_void_v<R>, nullptr};
-        o.call = [fn](void* self, const Value& arg) -> Value {
-            if constexpr (std::is_void_v<R>) {
-                (cast(self)->*fn)(detail::argFrom<A>(arg));
-                return {};
-            } else {
-                return detail::resultOf((cast(self)->*fn)(detail::argFrom<A>(arg)));
-            }
-        };
-        addOp(std::move(o));
-        return *this;
-    }
-
-    // A message receiver that takes the sent value as it is (a hit record travels this way, as a
-    // record value): called with no argument from the console, it sees a null value.
-    TypeBuilder& op(std::string name, void (T::*fn)(const Value&)) {
-        OpInfo o{std::move(name), ArgKind::None, false, nullptr};
-        o.call = [fn](void* self, const Value& arg) -> Value {
-            (cast(self)->*fn)(arg);
-            return {};
+    // An operation, named for buttons, delayed calls, messages and the console.
+    template <class R, class... A>
+    TypeBuilder& op(std::string name, R (T::*fn)(A...)) {
+        OpInfo o;
+        o.name = std::move(name);
+        o.params = {detail::paramOf<A>()...};
+        o.returnsValue = !std::is_void_v<R>;
+        o.invokeConverted = [fn](void* self, const Value* args) -> Value {
+            return invokeWith(cast(self), fn, args, std::index_sequence_for<A...>{});
         };
         addOp(std::move(o));
         return *this;
@@ -458,6 +559,17 @@ public:
     }
 
 private:
+    // The parameters and their converted arguments expand side by side.
+    template <class R, class... A, size_t... I>
+    static Value invokeWith(T* self, R (T::*fn)(A...), [[maybe_unused]] const Value* args,
+                            std::index_sequence<I...>) {
+        if constexpr (std::is_void_v<R>) {
+            (self->*fn)(detail::argFrom<A>(args[I])...);
+            return {};
+        } else {
+            return detail::resultOf((self->*fn)(detail::argFrom<A>(args[I])...));
+        }
+    }
     void add(FieldInfo f) {
         // A derived class may redeclare an inherited field: the newest declaration wins.
         for (auto& existing : info_.fields) {

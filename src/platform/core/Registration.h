@@ -84,13 +84,13 @@ struct FieldCodec<Ref<T>> {
         if (o && !t) throw std::invalid_argument("'" + o->path() + "' has no " + detail::refTypeName<T>());
         f = Ref<T>(t);
     }
-    static void load(Ref<T>& f, const Json& j, LoadContext& ctx) {
-        if (j.is_null()) {
+    static void load(Ref<T>& f, const DataNode& j, LoadContext& ctx) {
+        if (j.isNull()) {
             f.reset();
             return;
         }
-        if (!j.is_string()) ctx.fail("expected an object path or null, got " + detail::jsonKind(j));
-        std::string path = j.get<std::string>();
+        if (!j.isString()) ctx.fail("expected an object path or null, got " + j.kindName());
+        std::string path = j.asString();
         Ref<T>* field = &f;
         ctx.later([field, path](LoadContext& c) {
             GameObject* o = c.findByPath(path);
@@ -113,7 +113,7 @@ struct FieldCodec<TemplateRef> {
     static std::string kind() { return "template name"; }
     static Value get(TemplateRef& r) { return r.name.empty() ? Value() : Value(r.name); }
     static void set(TemplateRef& f, const Value& v);
-    static void load(TemplateRef& f, const Json& j, LoadContext& ctx);
+    static void load(TemplateRef& f, const DataNode& j, LoadContext& ctx);
 };
 
 }  // namespace tobbin

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/core/Assets.h"
 #include "platform/core/SceneLoader.h"
+#include "platform/core/World.h"
 
 namespace tobbin {
 
@@ -13,7 +15,19 @@ Runtime& Runtime::get() {
     return runtime;
 }
 
-Runtime::Runtime() : scene_(std::make_unique<Scene>()) {}
+Runtime::Runtime() : scene_(std::make_unique<Scene>()) {
+    World::enroll("runtime", World::Scope::World, World::kSceneOwner, [this] { clearWorld(); });
+}
+
+const char* slotName(Slot slot) {
+    static constexpr const char* kNames[kSlotCount] = {
+        "fixed update", "driver input", "vehicle models", "physics step", "contact delivery",
+        "body poses",   "input",        "nav crowd",      "update",       "calls and sequences",
+        "late update",  "animation",    "audio",          "destruction",  "scene switch",
+        "render",       "UI pass",      "frame end"};
+    int i = static_cast<int>(slot);
+    return i >= 0 && i < kSlotCount ? kNames[i] : "?";
+}
 
 void Time::setTimeScale(float scale) {
     if (!std::isfinite(scale) || scale < 0.0f) {
@@ -42,28 +56,11 @@ void Runtime::frame(float dt) {
     t.unscaledTime += dt;
     t.time += t.deltaTime;
 
+    // What was enabled since the last frame starts before this frame's first hook.
     runStarts();
     fixedSteps();
-    runHooks(Stage::Input);
-    runStarts();
-    for (size_t i = 0; i < updates_.size(); ++i) {
-        Component* c = updates_[i];
-        if (c->runnable()) callSafely(*c, "update", [c] { c->update(); });
-    }
-    scheduler_.step();
-    for (size_t i = 0; i < lateUpdates_.size(); ++i) {
-        Component* c = lateUpdates_[i];
-        if (c->runnable()) callSafely(*c, "lateUpdate", [c] { c->lateUpdate(); });
-    }
-    processDestroyed();
-    advanceAsyncLoads();
-    processSceneSwitch();
-    runHooks(Stage::Render);
-    for (size_t i = 0; i < guis_.size(); ++i) {
-        Component* c = guis_[i];
-        if (c->runnable()) callSafely(*c, "onGui", [c] { c->onGui(); });
-    }
-    runHooks(Stage::Overlay);
+    for (int slot = static_cast<int>(kFirstFrameSlot); slot < kSlotCount; ++slot)
+        runSlot(static_cast<Slot>(slot));
     inFrame_ = false;
 }
 
@@ -74,14 +71,58 @@ void Runtime::fixedSteps() {
         t.accumulator -= t.fixedDeltaTime;
         t.fixedTime += t.fixedDeltaTime;
         t.inFixedStep = true;
+        for (int slot = 0; slot < static_cast<int>(kFirstFrameSlot); ++slot)
+            runSlot(static_cast<Slot>(slot));
+        t.inFixedStep = false;
+    }
+    if (t.accumulator < 0) t.accumulator = 0;
+}
+
+// The runtime's own part of a slot, then the system registered in it.
+void Runtime::runSlot(Slot slot) {
+    switch (slot) {
+    case Slot::FixedUpdate:
+        // A component created during the last step (a rocket fired from a contact callback) starts
+        // before its first fixedUpdate.
+        runStarts();
         for (size_t i = 0; i < fixedUpdates_.size(); ++i) {
             Component* c = fixedUpdates_[i];
             if (c->runnable()) callSafely(*c, "fixedUpdate", [c] { c->fixedUpdate(); });
         }
-        runHooks(Stage::FixedStep);
-        t.inFixedStep = false;
+        break;
+    case Slot::Update:
+        runStarts();
+        for (size_t i = 0; i < updates_.size(); ++i) {
+            Component* c = updates_[i];
+            if (c->runnable()) callSafely(*c, "update", [c] { c->update(); });
+        }
+        break;
+    case Slot::Calls:
+        scheduler_.step();
+        break;
+    case Slot::LateUpdate:
+        for (size_t i = 0; i < lateUpdates_.size(); ++i) {
+            Component* c = lateUpdates_[i];
+            if (c->runnable()) callSafely(*c, "lateUpdate", [c] { c->lateUpdate(); });
+        }
+        break;
+    case Slot::Destruction:
+        processDestroyed();
+        break;
+    case Slot::SceneSwitch:
+        advanceAsyncLoads();
+        processSceneSwitch();
+        break;
+    case Slot::UiPass:
+        for (size_t i = 0; i < guis_.size(); ++i) {
+            Component* c = guis_[i];
+            if (c->runnable()) callSafely(*c, "onGui", [c] { c->onGui(); });
+        }
+        break;
+    default:
+        break;
     }
-    if (t.accumulator < 0) t.accumulator = 0;
+    runSystems(static_cast<int>(slot));
 }
 
 void Runtime::runStarts() {
@@ -100,23 +141,31 @@ void Runtime::runStarts() {
     }
 }
 
-int Runtime::addHook(Stage stage, std::function<void()> fn) {
-    int id = nextHookId_++;
-    hooks_.push_back({id, stage, std::move(fn)});
+int Runtime::addSystem(Slot slot, std::function<void()> fn) {
+    int id = nextSystemId_++;
+    systems_.push_back({id, static_cast<int>(slot), std::move(fn)});
     return id;
 }
 
-void Runtime::removeHook(int id) {
-    std::erase_if(hooks_, [id](const HookEntry& h) { return h.id == id; });
+int Runtime::addSceneLoaded(std::function<void()> fn) {
+    int id = nextSystemId_++;
+    systems_.push_back({id, kSlotCount, std::move(fn)});
+    return id;
 }
 
-void Runtime::runHooks(Stage stage) {
-    for (size_t i = 0; i < hooks_.size(); ++i) {
-        if (hooks_[i].stage != stage) continue;
+void Runtime::removeSystem(int id) {
+    std::erase_if(systems_, [id](const SystemEntry& h) { return h.id == id; });
+}
+
+void Runtime::runSystems(int slot) {
+    // By index: a system may add or remove systems while it runs.
+    for (size_t i = 0; i < systems_.size(); ++i) {
+        if (systems_[i].slot != slot) continue;
         try {
-            hooks_[i].fn();
+            systems_[i].fn();
         } catch (const std::exception& e) {
-            Log::error(str("engine step failed: ", e.what()));
+            Log::error(str("engine step failed in ", slot < kSlotCount ? slotName(static_cast<Slot>(slot)) : "scene loaded",
+                           ": ", e.what()));
         }
     }
 }
@@ -233,7 +282,10 @@ GameObject& Runtime::createObject(std::string name, GameObject* parent) {
 GameObject* Runtime::instantiate(std::string_view templateName, const vec3& position, const quat& rotation,
                                  GameObject* parent) {
     std::unique_ptr<GameObject> built;
+    // Held through the wake below: an awake that instances this template again is a cycle.
+    std::optional<SceneLoader::InstancingGuard> instancing;
     try {
+        instancing.emplace(templateName);
         built = SceneLoader::buildTemplate(templateName);
     } catch (const std::exception& e) {
         Log::error(str("could not instantiate template '", templateName, "': ", e.what()));
@@ -293,7 +345,6 @@ void Runtime::teardown(Component& c) {
     scheduler_.cancel(c);
     scheduler_.stopAll(c);
     c.markDead();
-    listsDirty_ = true;
 }
 
 void Runtime::teardown(GameObject& object) {
@@ -353,7 +404,6 @@ void Runtime::compactLists() {
     std::erase_if(lateUpdates_, dead);
     std::erase_if(guis_, dead);
     std::erase_if(pendingStarts_, dead);
-    listsDirty_ = false;
 }
 
 // ---- Scenes ----
@@ -462,6 +512,7 @@ void Runtime::unloadCurrent() {
 
 void Runtime::install(std::unique_ptr<Scene> scene) {
     unloadCurrent();
+    World::sceneUnloaded();
     scene_ = std::move(scene);
     Time::s_.levelLoadTime = Time::s_.time;
     for (size_t i = 0; i < scene_->roots_.size(); ++i) {
@@ -488,7 +539,7 @@ void Runtime::install(std::unique_ptr<Scene> scene) {
     for (Component* c : woken) {
         if (c->enabled_ && c->gameObject_ && c->gameObject_->activeInHierarchy_) callEnable(*c);
     }
-    runHooks(Stage::SceneLoaded);
+    runSystems(kSlotCount);
 }
 
 void Runtime::setScene(std::unique_ptr<Scene> scene) {
@@ -496,6 +547,14 @@ void Runtime::setScene(std::unique_ptr<Scene> scene) {
 }
 
 void Runtime::reset() {
+    World::reset();
+}
+
+void Runtime::shutdown() {
+    World::shutdown();
+}
+
+void Runtime::clearWorld() {
     unloadCurrent();
     scene_ = std::make_unique<Scene>();
     pendingScene_.reset();

@@ -1,12 +1,12 @@
 #pragma once
 // The runtime that plays the part of a game engine: it owns the running scene, calls every
-// component's hooks in one written-down order, and switches scenes. One frame is:
-//   (1) as many fixed steps as the scaled time owes, each: every fixedUpdate, then the physics
-//       step and its trigger and collision callbacks (a FixedStep hook);
-//   (2) input events (Input hooks);  (3) every update;
-//   (4) delayed calls, repeating calls and sequences that are due;  (5) every lateUpdate;
-//   (6) objects destroyed during the frame go away, and a requested scene switch happens;
-//   (7) rendering (Render hooks);  (8) the overlay pass: every onGui, then Overlay hooks.
+// component's hooks and every engine system in one written-down order, and switches scenes.
+//
+// The frame is one list of slots (Slot below, in the order they run). The runtime does its own
+// part of a slot (the components' hooks, the timing step, destruction, the scene switch) and then
+// runs the engine system registered in it, so the order is the list's, never the order in which
+// the systems happened to register. The fixed-step slots repeat as many times as the scaled time
+// owes, before the rest of the frame runs once.
 
 #include <filesystem>
 #include <functional>
@@ -34,9 +34,35 @@ struct AsyncLoad {
     bool allowSceneActivation = true;
 };
 
+// The slots of one frame, in order.
+enum class Slot : int {
+    // Each fixed step (as many as the scaled time owes):
+    FixedUpdate,      // components' fixedUpdate (a component that has not started starts first)
+    DriverInput,      // drivers write their vehicles' control records
+    VehicleModels,    // car and bike models turn those records into wheel torque and steering
+    PhysicsStep,      // the simulation advances one fixed step
+    ContactDelivery,  // the trigger and collision callbacks of that step
+    // Then once:
+    BodyPoses,    // blended poses of interpolated bodies for what this frame shows
+    Input,        // this frame's keys, buttons, axes and pointers
+    NavCrowd,     // navigation agents move, so updates see where they are this frame
+    Update,       // components' start (when due), then update
+    Calls,        // delayed calls, repeating calls and sequences that are due
+    LateUpdate,   // components' lateUpdate
+    Animation,    // animators pose their rigs
+    Audio,        // voices follow their sources and the listener
+    Destruction,  // objects and components destroyed during the frame go away
+    SceneSwitch,  // an asynchronous load advances; a requested scene switch happens
+    Render,       // visibility, and drawing when there is a window
+    UiPass,       // every onGui, then the UI systems
+    FrameEnd,     // this frame's input edges are cleared
+};
+inline constexpr int kSlotCount = static_cast<int>(Slot::FrameEnd) + 1;
+inline constexpr Slot kFirstFrameSlot = Slot::BodyPoses;  // the first slot after the fixed steps
+const char* slotName(Slot slot);
+
 class Runtime {
 public:
-    enum class Stage { FixedStep, Input, Render, Overlay, SceneLoaded };
 
     static Runtime& get();
 
@@ -66,11 +92,18 @@ public:
 
     Scheduler& scheduler() { return scheduler_; }
 
-    int addHook(Stage stage, std::function<void()> fn);
-    void removeHook(int id);
+    // Registers an engine system's work in its slot of the frame. A slot holds one engine system;
+    // anything added beside it (a test's probe) runs after it, in the order added.
+    int addSystem(Slot slot, std::function<void()> fn);
+    // Runs once a scene has been installed and woken (the navigation mesh builds then).
+    int addSceneLoaded(std::function<void()> fn);
+    void removeSystem(int id);
 
-    // Drops the scene and every pending call and resets time: a fresh start for tests. Hooks stay.
+    // The one world reset (World::reset): the scene, every pending call, time, the class-wide
+    // instances and every engine system's world state. Registered systems stay.
     void reset();
+    // The program's end (World::shutdown): the scene is torn down while the systems live.
+    static void shutdown();
     // True while the running scene is being torn down (a switch, a reload or a reset): contact
     // bookkeeping uses it to drop pairs quietly instead of calling into objects on their way out.
     bool unloadingScene() const { return unloading_; }
@@ -99,7 +132,9 @@ private:
     Runtime();
     void fixedSteps();
     void runStarts();
-    void runHooks(Stage stage);
+    void runSlot(Slot slot);
+    void runSystems(int slot);
+    void clearWorld();
     void processDestroyed();
     void processSceneSwitch();
     void advanceAsyncLoads();
@@ -121,15 +156,14 @@ private:
     std::vector<Component*> destroyComponents_;
     std::vector<std::shared_ptr<AsyncLoad>> asyncLoads_;
     std::map<AsyncLoad*, std::unique_ptr<Scene>> asyncScenes_;
-    struct HookEntry {
+    struct SystemEntry {
         int id;
-        Stage stage;
+        int slot;  // kSlotCount: the scene-loaded event
         std::function<void()> fn;
     };
-    std::vector<HookEntry> hooks_;
-    int nextHookId_ = 1;
+    std::vector<SystemEntry> systems_;
+    int nextSystemId_ = 1;
     bool inFrame_ = false;
-    bool listsDirty_ = false;
     bool unloading_ = false;
 };
 

@@ -1,7 +1,8 @@
 #include "platform/core/SceneLoader.h"
 
-#include <fstream>
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "platform/core/Assets.h"
@@ -12,27 +13,22 @@ namespace {
 
 constexpr int kMaxTemplateDepth = 16;
 
-Json readJson(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) throw SceneError(file.string() + ": the file cannot be opened");
-    try {
-        return Json::parse(in);
-    } catch (const Json::parse_error& e) {
-        throw SceneError(file.string() + ": syntax error: " + e.what());
-    }
-}
-
-std::map<std::string, Json, std::less<>>& templateCache() {
-    static std::map<std::string, Json, std::less<>> cache;
+std::map<std::string, DataDocument, std::less<>>& templateCache() {
+    static std::map<std::string, DataDocument, std::less<>> cache;
     return cache;
 }
 
-const Json& templateJson(std::string_view name) {
+DataNode templateData(std::string_view name) {
     auto& cache = templateCache();
-    if (auto it = cache.find(name); it != cache.end()) return it->second;
+    if (auto it = cache.find(name); it != cache.end()) return it->second.root();
     if (!Assets::isSafeName(name)) throw SceneError("'" + std::string(name) + "' is not a template name");
-    Json j = readJson(Assets::templatePath(name));
-    return cache.emplace(std::string(name), std::move(j)).first->second;
+    DataDocument doc = DataDocument::read(Assets::templatePath(name).string());
+    return cache.emplace(std::string(name), std::move(doc)).first->second.root();
+}
+
+std::vector<std::string>& instancingChain() {
+    static std::vector<std::string> chain;
+    return chain;
 }
 
 const std::set<std::string, std::less<>> kObjectKeys = {
@@ -65,35 +61,35 @@ struct SceneLoader::Build {
         return nullptr;
     }
 
-    void applyCommon(GameObject& o, const Json& j) {
-        if (auto it = j.find("tag"); it != j.end()) {
-            if (!it->is_string()) fieldError("tag", "expected a string");
-            o.setTag(it->get<std::string>());
+    void applyCommon(GameObject& o, const DataNode& j) {
+        if (DataNode tag = j["tag"]; tag.exists()) {
+            if (!tag.isString()) fieldError("tag", "expected a string");
+            o.setTag(tag.asString());
         }
-        if (auto it = j.find("layer"); it != j.end()) {
-            if (!it->is_number_integer() || it->get<int>() < 0 || it->get<int>() > 31) {
+        if (DataNode layer = j["layer"]; layer.exists()) {
+            if (!layer.isInteger() || layer.asInteger() < 0 || layer.asInteger() > 31) {
                 fieldError("layer", "expected an integer from 0 to 31");
             }
-            o.layer_ = it->get<int>();
+            o.layer_ = static_cast<int>(layer.asInteger());
         }
-        if (auto it = j.find("active"); it != j.end()) {
-            if (!it->is_boolean()) fieldError("active", "expected true or false");
-            o.activeSelf_ = it->get<bool>();
+        if (DataNode active = j["active"]; active.exists()) {
+            if (!active.isBool()) fieldError("active", "expected true or false");
+            o.activeSelf_ = active.asBool();
         }
         vec3 v{};
-        if (auto it = j.find("position"); it != j.end()) {
+        if (DataNode position = j["position"]; position.exists()) {
             ctx.field = "position";
-            FieldCodec<vec3>::load(v, *it, ctx);
+            FieldCodec<vec3>::load(v, position, ctx);
             o.transform().setLocalPosition(v);
         }
-        if (auto it = j.find("rotation"); it != j.end()) {
+        if (DataNode rotation = j["rotation"]; rotation.exists()) {
             ctx.field = "rotation";
-            FieldCodec<vec3>::load(v, *it, ctx);
+            FieldCodec<vec3>::load(v, rotation, ctx);
             o.transform().setLocalEulerAngles(v);
         }
-        if (auto it = j.find("scale"); it != j.end()) {
+        if (DataNode scale = j["scale"]; scale.exists()) {
             ctx.field = "scale";
-            FieldCodec<vec3>::load(v, *it, ctx);
+            FieldCodec<vec3>::load(v, scale, ctx);
             o.transform().setLocalScale(v);
         }
         ctx.field.clear();
@@ -104,16 +100,16 @@ struct SceneLoader::Build {
         ctx.fail(problem);
     }
 
-    void addComponents(GameObject& o, const Json& list, bool mergeIntoExisting) {
-        if (!list.is_array()) fieldError("components", "expected a list");
+    void addComponents(GameObject& o, const DataNode& list, bool mergeIntoExisting) {
+        if (!list.isList()) fieldError("components", "expected a list");
         for (size_t i = 0; i < list.size(); ++i) {
-            const Json& entry = list[i];
+            DataNode entry = list[i];
             ctx.component.clear();
-            if (!entry.is_object() || !entry.contains("type") || !entry["type"].is_string()) {
+            if (!entry["type"].isString()) {
                 ctx.field = "components." + std::to_string(i);
                 ctx.fail("a component needs a \"type\" name");
             }
-            std::string typeName = entry["type"].get<std::string>();
+            std::string typeName = entry["type"].asString();
             ctx.component = typeName;
             const TypeInfo* type = TypeInfo::find(typeName);
             if (!type) ctx.fail("unknown component type '" + typeName + "'");
@@ -130,18 +126,18 @@ struct SceneLoader::Build {
         }
     }
 
-    std::unique_ptr<GameObject> object(const Json& j, const std::string& parentPath) {
-        if (!j.is_object()) {
+    std::unique_ptr<GameObject> object(const DataNode& j, const std::string& parentPath) {
+        if (!j.isObject()) {
             ctx.objectPath = parentPath;
             ctx.fail("an object entry must be a JSON object");
         }
-        std::string name = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "";
+        std::string name = j["name"].isString() ? j["name"].asString() : "";
         std::unique_ptr<GameObject> o;
-        bool fromTemplate = j.contains("template");
+        bool fromTemplate = j.has("template");
         if (fromTemplate) {
             ctx.objectPath = parentPath.empty() ? name : parentPath + "/" + name;
-            if (!j["template"].is_string()) fieldError("template", "expected a template name");
-            std::string templateName = j["template"].get<std::string>();
+            if (!j["template"].isString()) fieldError("template", "expected a template name");
+            std::string templateName = j["template"].asString();
             if (depth >= kMaxTemplateDepth)
                 fieldError("template", "templates nest too deeply (one contains itself?)");
             try {
@@ -158,18 +154,18 @@ struct SceneLoader::Build {
         o->setName(name);
         std::string path = parentPath.empty() ? name : parentPath + "/" + name;
         ctx.objectPath = path;
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            if (!kObjectKeys.count(it.key())) {
-                ctx.field = it.key();
+        for (size_t i = 0; i < j.size(); ++i) {
+            if (!kObjectKeys.count(j.keyAt(i))) {
+                ctx.field = std::string(j.keyAt(i));
                 ctx.fail("unknown object key");
             }
         }
         applyCommon(*o, j);
-        if (auto it = j.find("components"); it != j.end()) addComponents(*o, *it, fromTemplate);
-        if (auto it = j.find("children"); it != j.end()) {
-            if (!it->is_array()) fieldError("children", "expected a list");
-            for (auto& childJson : *it) {
-                auto child = object(childJson, path);
+        if (DataNode components = j["components"]; components.exists()) addComponents(*o, components, fromTemplate);
+        if (DataNode children = j["children"]; children.exists()) {
+            if (!children.isList()) fieldError("children", "expected a list");
+            for (size_t i = 0; i < children.size(); ++i) {
+                auto child = object(children[i], path);
                 child->parent_ = o.get();
                 o->children_.push_back(std::move(child));
                 ctx.objectPath = path;
@@ -179,7 +175,10 @@ struct SceneLoader::Build {
     }
 
     static std::unique_ptr<GameObject> buildTemplateAt(std::string_view name, int depth) {
-        const Json& j = templateJson(name);
+        // The outermost template is guarded by whoever instances it (and through its wake).
+        std::optional<InstancingGuard> guard;
+        if (depth > 0) guard.emplace(name);
+        DataNode j = templateData(name);
         Build b(Assets::templatePath(name).string(), depth);
         auto root = b.object(j, "");
         b.roots = {root.get()};
@@ -189,22 +188,37 @@ struct SceneLoader::Build {
     }
 };
 
+SceneLoader::InstancingGuard::InstancingGuard(std::string_view templateName) {
+    auto& chain = instancingChain();
+    if (std::find(chain.begin(), chain.end(), templateName) != chain.end()) {
+        std::string names;
+        for (auto& name : chain)
+            names += name + " -> ";
+        throw SceneError("templates instance each other in a cycle: " + names + std::string(templateName));
+    }
+    chain.emplace_back(templateName);
+}
+
+SceneLoader::InstancingGuard::~InstancingGuard() {
+    instancingChain().pop_back();
+}
+
 std::unique_ptr<Scene> SceneLoader::loadScene(const std::filesystem::path& file, std::string name,
                                               int buildIndex) {
-    Json j = readJson(file);
+    DataDocument doc = DataDocument::read(file.string());
+    DataNode j = doc.root();
     Build b(file.string(), 0);
-    if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array()) {
-        b.ctx.fail("a scene file needs an \"objects\" list");
-    }
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        if (it.key() != "objects" && it.key() != "name") {
-            b.ctx.field = it.key();
+    if (!j["objects"].isList()) b.ctx.fail("a scene file needs an \"objects\" list");
+    for (size_t i = 0; i < j.size(); ++i) {
+        if (j.keyAt(i) != "objects" && j.keyAt(i) != "name") {
+            b.ctx.field = std::string(j.keyAt(i));
             b.ctx.fail("unknown scene key");
         }
     }
     auto scene = std::make_unique<Scene>(std::move(name), buildIndex);
-    for (auto& objectJson : j["objects"]) {
-        scene->roots_.push_back(b.object(objectJson, ""));
+    DataNode objects = j["objects"];
+    for (size_t i = 0; i < objects.size(); ++i) {
+        scene->roots_.push_back(b.object(objects[i], ""));
         b.roots.push_back(scene->roots_.back().get());
     }
     b.ctx.runDeferred();

@@ -22,6 +22,18 @@ public:
     static bool templateExists(std::string_view templateName);
     static void clearCache();
 
+    // Marks a template as being instanced for as long as it lives: its build and the waking of
+    // what was built, which may instance further templates (a loadout's weapons). Instancing a
+    // template already on the chain would never end, so that throws SceneError naming the chain
+    // ("Hero -> Pistol -> Hero").
+    class InstancingGuard {
+    public:
+        explicit InstancingGuard(std::string_view templateName);
+        ~InstancingGuard();
+        InstancingGuard(const InstancingGuard&) = delete;
+        InstancingGuard& operator=(const InstancingGuard&) = delete;
+    };
+
 private:
     struct Build;
 };

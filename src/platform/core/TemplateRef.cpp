@@ -13,13 +13,13 @@ void FieldCodec<TemplateRef>::set(TemplateRef& f, const Value& v) {
     f.name = name;
 }
 
-void FieldCodec<TemplateRef>::load(TemplateRef& f, const Json& j, LoadContext& ctx) {
-    if (j.is_null()) {
+void FieldCodec<TemplateRef>::load(TemplateRef& f, const DataNode& j, LoadContext& ctx) {
+    if (j.isNull()) {
         f.name.clear();
         return;
     }
-    if (!j.is_string()) ctx.fail("expected a template name, got " + detail::jsonKind(j));
-    std::string name = j.get<std::string>();
+    if (!j.isString()) ctx.fail("expected a template name, got " + j.kindName());
+    std::string name = j.asString();
     if (!ctx.templateExists || !ctx.templateExists(name)) ctx.fail("no template named '" + name + "'");
     f.name = std::move(name);
 }

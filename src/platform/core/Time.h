@@ -22,7 +22,6 @@ struct TimeState {
 
 class Time {
 public:
-    static constexpr float kFixedDeltaTime = 0.02f;
     // A long hitch is cut to this before it reaches the fixed-step accumulator, so it costs a
     // few catch-up steps and not a spiral of them.
     static constexpr float kMaximumDeltaTime = 0.1f;

@@ -16,16 +16,73 @@ Transform* Transform::parent() const {
     return owner_.parent() ? &owner_.parent()->transform() : nullptr;
 }
 
-glm::mat4 Transform::localToWorldMatrix() const {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                      glm::scale(glm::mat4(1.0f), localScale_);
-    Transform* p = parent();
-    return p ? p->localToWorldMatrix() * local : local;
+// Composed in the same order as a walk up the chain would compose it (parent first), so the
+// cached values equal what a fresh computation gives.
+void Transform::refreshWorld() const {
+    // Translation × rotation × scale, written out: the same numbers as the three matrices
+    // multiplied, without the multiplications.
+    glm::mat3 turn = glm::mat3_cast(localRotation_);
+    glm::mat4 local(vec4(turn[0] * localScale_.x, 0.0f), vec4(turn[1] * localScale_.y, 0.0f),
+                    vec4(turn[2] * localScale_.z, 0.0f), vec4(localPosition_, 1.0f));
+    if (const Transform* p = parent()) {
+        const WorldPose& up = p->world();
+        world_.matrix = up.matrix * local;
+        world_.position = vec3(up.matrix * vec4(localPosition_, 1.0f));
+        world_.rotation = up.rotation * localRotation_;
+        world_.scale = up.scale * localScale_;
+        world_.stamp = std::max(up.stamp, stamp_);
+    } else {
+        world_.matrix = local;
+        world_.position = localPosition_;
+        world_.rotation = localRotation_;
+        world_.scale = localScale_;
+        world_.stamp = stamp_;
+    }
+    worldDirty_ = false;
+    inverseDirty_ = true;
+}
+
+// Below a dirty transform every transform is dirty already, so the walk stops there: a bone
+// moved after its parent costs nothing more.
+void Transform::markSubtreeDirty() {
+    worldDirty_ = true;
+    for (auto& child : owner_.children()) {
+        Transform& t = child->transform();
+        if (!t.worldDirty_) t.markSubtreeDirty();
+    }
+}
+
+glm::mat4 Transform::worldToLocalMatrix() const {
+    const WorldPose& w = world();
+    if (inverseDirty_) {
+        inverse_ = glm::inverse(w.matrix);
+        inverseDirty_ = false;
+    }
+    return inverse_;
+}
+
+void Transform::setRenderPose(const vec3& position, const quat& rotation) {
+    hasRenderPose_ = true;
+    renderPoseStamp_ = worldStamp();
+    renderPosition_ = position;
+    renderRotation_ = rotation;
+}
+
+glm::mat4 Transform::renderMatrix() const {
+    for (const Transform* t = this; t; t = t->parent()) {
+        if (!t->hasRenderPose_ || t->renderPoseStamp_ != t->worldStamp()) continue;
+        // From where the posed transform is to where it is shown, applied to this one's matrix.
+        glm::mat4 shown =
+            glm::translate(glm::mat4(1.0f), t->renderPosition_) * glm::mat4_cast(t->renderRotation_);
+        glm::mat4 unshown =
+            glm::mat4_cast(glm::conjugate(t->rotation())) * glm::translate(glm::mat4(1.0f), -t->position());
+        return shown * unshown * localToWorldMatrix();
+    }
+    return localToWorldMatrix();
 }
 
 vec3 Transform::position() const {
-    Transform* p = parent();
-    return p ? p->transformPoint(localPosition_) : localPosition_;
+    return parent() ? world().position : localPosition_;
 }
 
 void Transform::setPosition(const vec3& world) {
@@ -35,8 +92,7 @@ void Transform::setPosition(const vec3& world) {
 }
 
 quat Transform::rotation() const {
-    Transform* p = parent();
-    return p ? p->rotation() * localRotation_ : localRotation_;
+    return parent() ? world().rotation : localRotation_;
 }
 
 void Transform::setRotation(const quat& world) {
@@ -51,8 +107,7 @@ void Transform::setPositionAndRotation(const vec3& p, const quat& r) {
 }
 
 vec3 Transform::lossyScale() const {
-    Transform* p = parent();
-    return p ? p->lossyScale() * localScale_ : localScale_;
+    return parent() ? world().scale : localScale_;
 }
 
 vec3 Transform::transformPoint(const vec3& local) const {
@@ -117,13 +172,6 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
 
 // Stamps only ever grow and each change takes a new one, so the largest stamp along a chain
 // changes exactly when something along it changed.
-uint64_t Transform::worldStamp() const {
-    uint64_t stamp = stamp_;
-    for (const GameObject* o = owner_.parent(); o; o = o->parent())
-        stamp = std::max(stamp, o->transform().stamp_);
-    return stamp;
-}
-
 uint64_t Transform::stampBelow(const Transform& ancestor) const {
     uint64_t stamp = stamp_;
     for (const GameObject* o = owner_.parent(); o && o != &ancestor.owner_; o = o->parent()) {

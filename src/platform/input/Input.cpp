@@ -2,15 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
-#include <tuple>
 #include <vector>
 
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
+#include "platform/core/Registration.h"
 #include "platform/core/Runtime.h"
 
 namespace tobbin {
@@ -22,23 +20,66 @@ struct Switch {
     bool up = false;
 };
 
+// The keys of a button or of one side of an axis, written as one key name or a list of them.
+struct KeyList : std::vector<std::string> {
+    using std::vector<std::string>::vector;
+};
+
+}  // namespace
+
+template <>
+struct FieldCodec<KeyList> {
+    static std::string kind() { return "key names"; }
+    static Value get(KeyList& v) { return FieldCodec<std::vector<std::string>>::get(v); }
+    static void set(KeyList& f, const Value& v) { FieldCodec<std::vector<std::string>>::set(f, v); }
+    static void load(KeyList& f, const DataNode& j, LoadContext& ctx) {
+        f.clear();
+        if (j.isString()) {
+            f.push_back(j.asString());
+            return;
+        }
+        if (!j.isList()) ctx.fail("expected a key name or a list of key names, got " + j.kindName());
+        for (size_t i = 0; i < j.size(); ++i) {
+            if (!j[i].isString()) ctx.fail("key names are strings, got " + j[i].kindName());
+            f.push_back(j[i].asString());
+        }
+    }
+};
+
+namespace {
+
 // An axis driven by keys (digital -1/0/+1) or by mouse motion.
-struct AxisBinding {
-    std::vector<std::string> positive, negative;
+struct InputAxisBinding {
+    KeyList positive, negative;
     std::string mouse;      // "x", "y", "wheel" or empty
     float scale = 1.0f;     // for mouse motion: axis units per pixel (or per wheel step)
     std::string whileHeld;  // the mouse motion counts only while this key is held
 };
 
-struct Bindings {
-    std::map<std::string, std::vector<std::string>, std::less<>> buttons;
-    std::map<std::string, AxisBinding, std::less<>> axes;
+// The file input/bindings.json: {"buttons": {NAME: KEYS}, "axes": {NAME: {"positive": KEYS,
+// "negative": KEYS, "mouse": "x"|"y"|"wheel", "scale": N, "whileHeld": KEY}}}, read by the
+// reflection codecs.
+struct InputBindings {
+    std::map<std::string, KeyList, std::less<>> buttons;
+    std::map<std::string, InputAxisBinding, std::less<>> axes;
 };
+
+TOBBIN_REGISTER(InputAxisBinding) {
+    t.field("positive", &InputAxisBinding::positive);
+    t.field("negative", &InputAxisBinding::negative);
+    t.field("mouse", &InputAxisBinding::mouse);
+    t.field("scale", &InputAxisBinding::scale);
+    t.field("whileHeld", &InputAxisBinding::whileHeld);
+}
+TOBBIN_REGISTER(InputBindings) {
+    t.field("buttons", &InputBindings::buttons);
+    t.field("axes", &InputBindings::axes);
+}
 
 // The table used when the assets folder has no bindings file; the shipped
 // assets/input/bindings.json says the same.
-Bindings defaultBindings() {
-    Bindings b;
+InputBindings defaultBindings() {
+    InputBindings b;
     b.buttons = {
         {"Fire", {"Left Ctrl", "Return"}},
         {"Jump", {"Space"}},
@@ -58,26 +99,37 @@ Bindings defaultBindings() {
         {"RollRight", {}},
         {"Cancel", {"Escape"}},
     };
-    b.axes["Horizontal"] = AxisBinding{{"D", "Right"}, {"A", "Left"}, "", 1.0f, ""};
-    b.axes["Vertical"] = AxisBinding{{"W", "Up"}, {"S", "Down"}, "", 1.0f, ""};
-    b.axes["Mouse X"] = AxisBinding{{}, {}, "x", 0.1f, "Mouse 1"};
-    b.axes["Mouse Y"] = AxisBinding{{}, {}, "y", 0.1f, "Mouse 1"};
-    b.axes["Mouse ScrollWheel"] = AxisBinding{{}, {}, "wheel", 0.1f, ""};
+    b.axes["Horizontal"] = InputAxisBinding{{"D", "Right"}, {"A", "Left"}, "", 1.0f, ""};
+    b.axes["Vertical"] = InputAxisBinding{{"W", "Up"}, {"S", "Down"}, "", 1.0f, ""};
+    b.axes["Mouse X"] = InputAxisBinding{{}, {}, "x", 0.1f, "Mouse 1"};
+    b.axes["Mouse Y"] = InputAxisBinding{{}, {}, "y", 0.1f, "Mouse 1"};
+    b.axes["Mouse ScrollWheel"] = InputAxisBinding{{}, {}, "wheel", 0.1f, ""};
     return b;
 }
+
+// One arrival between two input steps: a key or fed button going down or up, or mouse motion.
+struct Arrival {
+    enum class Kind { Key, Button, Motion } kind = Kind::Key;
+    std::string name;
+    bool down = false;
+    vec2 motion{0.0f};
+};
 
 struct InputState {
     std::map<std::string, Switch, std::less<>> keys, fedButtons, buttons;
     std::map<std::string, float, std::less<>> fedAxes, axes;
     // Arrivals since the last input step, in order: a press and release between two frames
-    // still shows as one frame of "down" and then "up".
-    std::vector<std::tuple<bool, std::string, bool>> pending;  // (isKey, name, down)
+    // still shows as one frame of "down" and then "up", and mouse motion counts towards a
+    // drag only from where its button went down.
+    std::vector<Arrival> pending;
     std::vector<PointerEvent> pendingPointers;
     std::vector<Pointer> pointers;
     vec2 mousePosition{0.0f};
-    vec2 mouseMotion{0.0f}, mouseMotionFrame{0.0f};
+    vec2 mouseMotionFrame{0.0f};
+    // The last step's motion made while each key was held, for the axes that need a button held.
+    std::map<std::string, vec2, std::less<>> motionWhileHeld;
     float wheel = 0.0f, wheelFrame = 0.0f;
-    std::optional<Bindings> bindings;
+    std::optional<InputBindings> bindings;
     std::filesystem::path bindingsRoot;
     std::vector<std::pair<int, std::function<void(const std::vector<PointerEvent>&)>>> listeners;
     int nextListener = 1;
@@ -95,62 +147,22 @@ const Switch* lookup(const std::map<std::string, Switch, std::less<>>& m, std::s
 
 // The input step and the end-of-frame clearing, hooked into every frame.
 [[maybe_unused]] const bool hooked = [] {
-    Runtime::get().addHook(Runtime::Stage::Input, [] { Input::beginFrame(); });
-    Runtime::get().addHook(Runtime::Stage::Overlay, [] { Input::endFrame(); });
+    Runtime::get().addSystem(Slot::Input, [] { Input::beginFrame(); });
+    Runtime::get().addSystem(Slot::FrameEnd, [] { Input::endFrame(); });
+    World::enroll("input", World::Scope::World, static_cast<int>(Slot::Input), [] { Input::reset(); });
     return true;
 }();
 
-std::vector<std::string> keyList(const nlohmann::json& j, const std::string& where) {
-    std::vector<std::string> out;
-    if (j.is_string()) return {j.get<std::string>()};
-    if (!j.is_array()) throw std::invalid_argument(where + ": expected a key name or a list of key names");
-    for (auto& k : j) {
-        if (!k.is_string()) throw std::invalid_argument(where + ": key names are strings");
-        out.push_back(k.get<std::string>());
-    }
-    return out;
-}
-
-Bindings parseBindings(const nlohmann::json& j) {
-    Bindings b;
-    if (!j.is_object())
-        throw std::invalid_argument("the file must hold an object with \"buttons\" and \"axes\"");
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        if (it.key() != "buttons" && it.key() != "axes")
-            throw std::invalid_argument("unknown key '" + it.key() + "'");
-    }
-    if (auto it = j.find("buttons"); it != j.end()) {
-        if (!it->is_object()) throw std::invalid_argument("\"buttons\" must map names to keys");
-        for (auto bt = it->begin(); bt != it->end(); ++bt) {
-            b.buttons[bt.key()] = keyList(bt.value(), "button '" + bt.key() + "'");
-        }
-    }
-    if (auto it = j.find("axes"); it != j.end()) {
-        if (!it->is_object()) throw std::invalid_argument("\"axes\" must map names to bindings");
-        for (auto ax = it->begin(); ax != it->end(); ++ax) {
-            std::string where = "axis '" + ax.key() + "'";
-            const auto& v = ax.value();
-            if (!v.is_object()) throw std::invalid_argument(where + ": expected an object");
-            AxisBinding a;
-            for (auto f = v.begin(); f != v.end(); ++f) {
-                const std::string& k = f.key();
-                if (k == "positive")
-                    a.positive = keyList(f.value(), where + ", positive");
-                else if (k == "negative")
-                    a.negative = keyList(f.value(), where + ", negative");
-                else if (k == "mouse") {
-                    a.mouse = f.value().get<std::string>();
-                    if (a.mouse != "x" && a.mouse != "y" && a.mouse != "wheel") {
-                        throw std::invalid_argument(where + ": mouse must be \"x\", \"y\" or \"wheel\"");
-                    }
-                } else if (k == "scale")
-                    a.scale = f.value().get<float>();
-                else if (k == "whileHeld")
-                    a.whileHeld = f.value().get<std::string>();
-                else
-                    throw std::invalid_argument(where + ": unknown key '" + k + "'");
-            }
-            b.axes[ax.key()] = std::move(a);
+InputBindings readBindings(const std::filesystem::path& file) {
+    DataDocument doc = DataDocument::read(file.string());
+    LoadContext ctx;
+    ctx.file = file.string();
+    InputBindings b;
+    loadFields(&b, TypeInfo::of<InputBindings>(), doc.root(), ctx);
+    for (auto& [name, axis] : b.axes) {
+        if (!axis.mouse.empty() && axis.mouse != "x" && axis.mouse != "y" && axis.mouse != "wheel") {
+            ctx.field = "axes." + name + ".mouse";
+            ctx.fail("mouse must be \"x\", \"y\" or \"wheel\"");
         }
     }
     return b;
@@ -161,7 +173,7 @@ bool keyHeld(std::string_view key) {
     return s && s->held;
 }
 
-const Bindings& bindings() {
+const InputBindings& bindings() {
     auto& s = state();
     auto root = Assets::root();
     if (!s.bindings || s.bindingsRoot != root) {
@@ -176,7 +188,7 @@ const Bindings& bindings() {
 // Settles the named buttons and axes from the feed, the keys and the mouse.
 void combine() {
     auto& s = state();
-    const Bindings& b = bindings();
+    const InputBindings& b = bindings();
     std::map<std::string, Switch, std::less<>> next;
     auto settle = [&](const std::string& name, const std::vector<std::string>* keys) {
         Switch sw;
@@ -214,10 +226,13 @@ void combine() {
         for (auto& k : a.negative)
             keys -= keyHeld(k) ? 1.0f : 0.0f;
         consider(best, std::clamp(keys, -1.0f, 1.0f));
-        if (!a.mouse.empty() && (a.whileHeld.empty() || keyHeld(a.whileHeld))) {
-            float m = a.mouse == "x"   ? s.mouseMotionFrame.x
-                      : a.mouse == "y" ? s.mouseMotionFrame.y
-                                       : s.wheelFrame;
+        if (!a.mouse.empty()) {
+            vec2 motion = s.mouseMotionFrame;
+            if (!a.whileHeld.empty()) {
+                auto held = s.motionWhileHeld.find(a.whileHeld);
+                motion = held == s.motionWhileHeld.end() ? vec2(0.0f) : held->second;
+            }
+            float m = a.mouse == "x" ? motion.x : a.mouse == "y" ? motion.y : s.wheelFrame;
             consider(best, m * a.scale);
         }
         s.axes[name] = best;
@@ -258,10 +273,10 @@ float Input::getAxis(std::string_view name) {
 }
 
 void Input::pressKey(std::string_view key, bool down) {
-    state().pending.emplace_back(true, std::string(key), down);
+    state().pending.push_back({Arrival::Kind::Key, std::string(key), down, vec2(0.0f)});
 }
 void Input::pressButton(std::string_view name, bool down) {
-    state().pending.emplace_back(false, std::string(name), down);
+    state().pending.push_back({Arrival::Kind::Button, std::string(name), down, vec2(0.0f)});
 }
 // A fed axis takes effect at once: the touch controls write it inside the input step, and the
 // console's value should be readable by the next command.
@@ -284,7 +299,8 @@ void Input::pointerUp(int id, vec2 position) {
     if (id == 0) pressKey(mouseKeyName(0), false);
 }
 void Input::addMouseMotion(vec2 delta) {
-    state().mouseMotion += delta;
+    if (!std::isfinite(delta.x) || !std::isfinite(delta.y)) return;
+    state().pending.push_back({Arrival::Kind::Motion, {}, false, delta});
 }
 void Input::addMouseWheel(float steps) {
     state().wheel += steps;
@@ -309,16 +325,11 @@ void Input::removePointerListener(int id) {
 }
 
 bool Input::loadBindings(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) {
-        Log::error(str(file.string(), ": the input bindings cannot be read"));
-        return false;
-    }
     try {
-        state().bindings = parseBindings(nlohmann::json::parse(in));
+        state().bindings = readBindings(file);
         return true;
-    } catch (const std::exception& e) {
-        Log::error(str(file.string(), ": input bindings refused, the built-in ones are used: ", e.what()));
+    } catch (const SceneError& e) {
+        Log::error(str(e.what(), "; input bindings refused, the built-in ones are used"));
         return false;
     }
 }
@@ -362,16 +373,25 @@ void Input::beginFrame() {
     for (auto& [id, fn] : listeners)
         fn(events);
 
-    for (auto& [isKey, name, down] : s.pending) {
-        Switch& sw = (isKey ? s.keys : s.fedButtons)[name];
-        if (down && !sw.held) sw.down = true;
-        if (!down && sw.held) sw.up = true;
-        sw.held = down;
+    // In the order they came: motion counts for a held key only once that key is down, so a
+    // drag that starts with the pointer already moving swings the view by the drag, not by the
+    // travel before it.
+    s.mouseMotionFrame = vec2(0.0f);
+    s.motionWhileHeld.clear();
+    for (Arrival& a : s.pending) {
+        if (a.kind == Arrival::Kind::Motion) {
+            s.mouseMotionFrame += a.motion;
+            for (auto& [name, sw] : s.keys)
+                if (sw.held) s.motionWhileHeld[name] += a.motion;
+            continue;
+        }
+        Switch& sw = (a.kind == Arrival::Kind::Key ? s.keys : s.fedButtons)[a.name];
+        if (a.down && !sw.held) sw.down = true;
+        if (!a.down && sw.held) sw.up = true;
+        sw.held = a.down;
     }
     s.pending.clear();
-    s.mouseMotionFrame = s.mouseMotion;
     s.wheelFrame = s.wheel;
-    s.mouseMotion = vec2(0.0f);
     s.wheel = 0.0f;
     combine();
 }
@@ -393,7 +413,8 @@ void Input::reset() {
     s.pending.clear();
     s.pendingPointers.clear();
     s.pointers.clear();
-    s.mousePosition = s.mouseMotion = s.mouseMotionFrame = vec2(0.0f);
+    s.mousePosition = s.mouseMotionFrame = vec2(0.0f);
+    s.motionWhileHeld.clear();
     s.wheel = s.wheelFrame = 0.0f;
     s.bindings.reset();
 }

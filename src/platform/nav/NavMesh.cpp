@@ -79,7 +79,7 @@ std::string checkSettings(const NavMeshBuildSettings& s) {
 }
 
 // A scene that comes with walkable surfaces gets its mesh as soon as it is installed.
-[[maybe_unused]] const int kBuildOnLoad = Runtime::get().addHook(Runtime::Stage::SceneLoaded, [] {
+[[maybe_unused]] const int kBuildOnLoad = Runtime::get().addSceneLoaded([] {
     if (Runtime::get().scene().findObjectOfType<NavMeshSurface>()) NavMesh::build();
 });
 

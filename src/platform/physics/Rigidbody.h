@@ -35,8 +35,10 @@ inline bool hasConstraint(RigidbodyConstraints set, RigidbodyConstraints bit) {
     return (static_cast<int>(set) & static_cast<int>(bit)) != 0;
 }
 
-// How the transform of a dynamic body shows the pose between physics steps: the pose of the
-// last step, a blend between the last two, or the last one carried on by the velocity.
+// How a dynamic body is drawn between physics steps: at the pose of the last step, a blend
+// between the last two, or the last one carried on by the velocity. The blend is the
+// transform's render pose (Transform::renderMatrix); game logic always reads the pose of the
+// last step.
 enum class RigidbodyInterpolation { None, Interpolate, Extrapolate };
 
 // Force: newtons over the step; Acceleration: ignores mass; Impulse: at once, newton seconds;

@@ -64,6 +64,14 @@ void WheelCollider::onEnable() {
     Collider::onEnable();
 }
 
+namespace {
+WheelHit hitOf(const WheelCollider& w) {
+    WheelHit hit;
+    w.getGroundHit(hit);
+    return hit;
+}
+}  // namespace
+
 TOBBIN_REGISTER(WheelFrictionCurve) {
     t.field("extremumSlip", &WheelFrictionCurve::extremumSlip);
     t.field("extremumValue", &WheelFrictionCurve::extremumValue);
@@ -94,6 +102,15 @@ TOBBIN_REGISTER(WheelCollider) {
         "rpm", [](WheelCollider& w) { return w.rpm(); }, [](WheelCollider&, float) {});
     t.property<bool>(
         "isGrounded", [](WheelCollider& w) { return w.isGrounded(); }, [](WheelCollider&, bool) {});
+    // The last step's contact, for the console to read (all 0 in the air).
+    t.property<float>(
+        "sprungMass", [](WheelCollider& w) { return w.sprungMass(); }, [](WheelCollider&, float) {});
+    t.property<float>(
+        "hitForce", [](WheelCollider& w) { return hitOf(w).force; }, [](WheelCollider&, float) {});
+    t.property<float>(
+        "forwardSlip", [](WheelCollider& w) { return hitOf(w).forwardSlip; }, [](WheelCollider&, float) {});
+    t.property<float>(
+        "sidewaysSlip", [](WheelCollider& w) { return hitOf(w).sidewaysSlip; }, [](WheelCollider&, float) {});
 }
 
 }  // namespace tobbin

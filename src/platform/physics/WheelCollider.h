@@ -70,7 +70,8 @@ public:
 
     void onEnable() override;
 
-    // Tuning (scene data) and the driver's inputs, read every physics step.
+    // Tuning (scene data) and what the vehicle's model sets from its driver's controls
+    // (VehicleDriverInput), read every physics step. Numbers that are not numbers count as 0.
     float radius = 0.5f;
     float mass = 20.0f;  // of the wheel: its spin inertia is mass × radius² / 2
     float suspensionDistance = 0.3f;

@@ -292,7 +292,6 @@ private:
     bool shadowsOn_ = false;
     uint64_t frame_ = 0;
     RenderStats stats_;
-    DrawList list_;
     UiDrawList ui_list_;
 };
 
@@ -653,7 +652,7 @@ void Device::renderShadows(const Camera& cam, const DrawList& list, Light* sun) 
     // Casters in the light's box, grouped by mesh: one instanced draw per mesh.
     std::vector<std::pair<GpuMesh*, const DrawItem*>> casters;
     for (const DrawItem& item : list.shadowCasters) {
-        Bounds b = item.renderer->worldBounds().transformed(lightView);
+        Bounds b = item.bounds.transformed(lightView);
         if (b.max.x < boxMin.x || b.min.x > boxMax.x || b.max.y < boxMin.y || b.min.y > boxMax.y) continue;
         if (GpuMesh* g = upload(*item.mesh)) casters.emplace_back(g, &item);
     }
@@ -931,13 +930,13 @@ void Device::render() {
     }
     bool first = true;
     for (Camera* cam : cams) {
-        Graphics::buildDrawList(*cam, list_);
-        for (auto& item : list_.opaque)
+        const DrawList& list = Graphics::drawList(*cam);
+        for (auto& item : list.opaque)
             stats_.visibleRenderers += item.renderer ? 1 : 0;
-        for (auto& item : list_.transparent)
+        for (auto& item : list.transparent)
             stats_.visibleRenderers += item.renderer ? 1 : 0;
-        if (first || cam == Camera::main()) renderShadows(*cam, list_, sun);
-        renderCamera(*cam, list_, sun, first);
+        if (first || cam == Camera::main()) renderShadows(*cam, list, sun);
+        renderCamera(*cam, list, sun, first);
         drawUi(ui_list_, cam, true);
         first = false;
     }

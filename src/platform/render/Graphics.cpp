@@ -12,10 +12,21 @@
 namespace tobbin {
 namespace {
 
+// A camera as it was at the start of a render step.
+struct CameraView {
+    Frustum frustum;
+    int cullingMask = 0;
+};
+
 struct GraphicsState {
     std::vector<Renderer*> renderers;
     std::vector<Camera*> cameras;
     std::vector<Light*> lights;
+    uint64_t renderSteps = 0;
+    std::vector<CameraView> views;
+    // The draw lists of the frame being drawn, one per camera; they keep their room between frames.
+    std::vector<std::pair<Camera*, DrawList>> drawLists;
+    size_t drawListsUsed = 0;
     std::function<void(UiDrawList&)> uiBuilder;
     std::unique_ptr<detail::GlDevice> device;
 };
@@ -34,9 +45,9 @@ void removeFrom(std::vector<T*>& list, T* item) {
     std::erase(list, item);
 }
 
-// Step 7 of the frame: visibility always, drawing when a window is there.
+// Step 7 of the frame: the cameras' views always, drawing when a window is there.
 [[maybe_unused]] const bool hooked = [] {
-    Runtime::get().addHook(Runtime::Stage::Render, [] {
+    Runtime::get().addSystem(Slot::Render, [] {
         Graphics::updateVisibility();
         if (Graphics::hasDevice()) Graphics::render();
     });
@@ -75,24 +86,41 @@ const std::vector<Light*>& Graphics::lights() {
 
 void Graphics::updateVisibility() {
     auto& s = state();
-    std::vector<std::pair<Camera*, Frustum>> cams;
+    ++s.renderSteps;
+    s.views.clear();
     for (Camera* c : s.cameras) {
-        if (c->isActiveAndEnabled()) cams.emplace_back(c, c->frustum());
+        if (c->isActiveAndEnabled()) s.views.push_back({c->frustum(), c->cullingMask});
     }
-    for (Renderer* r : s.renderers) {
-        bool seen = false;
-        if (r->isActiveAndEnabled() && !cams.empty()) {
-            Bounds b = r->worldBounds();
-            int layerBit = 1 << r->gameObject().layer();
-            for (auto& [c, frustum] : cams) {
-                if ((c->cullingMask & layerBit) && frustum.sees(b)) {
-                    seen = true;
-                    break;
-                }
-            }
-        }
-        r->visible_ = seen;
+}
+
+uint64_t Graphics::renderSteps() {
+    return state().renderSteps;
+}
+
+bool Graphics::seenInLastStep(const Renderer& r) {
+    auto& views = state().views;
+    if (views.empty()) return false;
+    int layerBit = 1 << r.gameObject().layer();
+    Bounds b;
+    bool haveBounds = false;
+    for (const CameraView& v : views) {
+        if (!(v.cullingMask & layerBit)) continue;
+        if (!haveBounds) b = r.worldBounds(), haveBounds = true;
+        if (v.frustum.sees(b)) return true;
     }
+    return false;
+}
+
+const DrawList& Graphics::drawList(Camera& camera) {
+    auto& s = state();
+    for (size_t i = 0; i < s.drawListsUsed; ++i) {
+        if (s.drawLists[i].first == &camera) return s.drawLists[i].second;
+    }
+    if (s.drawListsUsed == s.drawLists.size()) s.drawLists.emplace_back();
+    auto& [owner, list] = s.drawLists[s.drawListsUsed++];
+    owner = &camera;
+    buildDrawList(camera, list);
+    return list;
 }
 
 void Graphics::buildDrawList(Camera& camera, DrawList& out) {
@@ -112,7 +140,8 @@ void Graphics::buildDrawList(Camera& camera, DrawList& out) {
         DrawItem item;
         item.mesh = mesh;
         item.material = &r->currentMaterial();
-        item.model = worldSpace ? glm::mat4(1.0f) : r->transform().localToWorldMatrix();
+        item.model = worldSpace ? glm::mat4(1.0f) : r->transform().renderMatrix();
+        item.bounds = b;
         item.distance = glm::length(b.center() - eye);
         item.renderer = r;
         item.castShadows = forShadow;
@@ -169,7 +198,12 @@ void Graphics::setDrawableSize(int width, int height) {
 }
 
 void Graphics::render() {
-    if (state().device) state().device->render();
+    auto& s = state();
+    if (!s.device) return;
+    s.drawListsUsed = 0;
+    s.device->render();
+    // The scene may change before the next drawing (a screenshot between frames).
+    s.drawListsUsed = 0;
 }
 
 RgbaImage Graphics::readPixels() {

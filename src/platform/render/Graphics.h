@@ -1,13 +1,14 @@
 #pragma once
-// The renderer: it knows the scene's cameras, renderers and lights, works out every frame which
-// renderers each camera sees (also headless), builds the draw lists, and, when a GL device has
-// been started by the window program, draws the 3D world with shadows, then the UI, into the
-// window's back buffer. Nothing in this header exposes GL.
+// The renderer: it knows the scene's cameras, renderers and lights, keeps every frame's camera
+// views so that a renderer can tell whether it was seen (also headless), builds the draw lists,
+// and, when a GL device has been started by the window program, draws the 3D world with shadows,
+// then the UI, into the window's back buffer. Nothing in this header exposes GL.
 
 #include <functional>
 #include <vector>
 
 #include "platform/math/Math.h"
+#include "platform/render/Mesh.h"
 #include "platform/render/Png.h"
 #include "platform/render/UiDrawList.h"
 
@@ -15,7 +16,6 @@ namespace tobbin {
 
 class Camera;
 class Light;
-class Mesh;
 class Renderer;
 struct Material;
 
@@ -24,6 +24,7 @@ struct DrawItem {
     const Mesh* mesh = nullptr;
     const Material* material = nullptr;
     glm::mat4 model{1.0f};
+    Bounds bounds;          // the renderer's box in the world
     float distance = 0.0f;  // from the camera, for sorting
     Renderer* renderer = nullptr;
     bool castShadows = true;
@@ -56,10 +57,16 @@ public:
     static const std::vector<Camera*>& cameras();
     static const std::vector<Light*>& lights();
 
-    // Marks every renderer seen or unseen by the enabled cameras.
+    // Starts a render step: keeps the view of every enabled camera. Nothing is worked out per
+    // renderer here; a renderer asked isVisible() tests itself against these views, once a step.
     static void updateVisibility();
+    // The render steps done so far.
+    static uint64_t renderSteps();
     // Culls and sorts what one camera sees (CPU only; the benchmark measures it headless).
     static void buildDrawList(Camera& camera, DrawList& out);
+    // What one camera sees in the frame being drawn, built on its first call in the frame: the
+    // draw pass and the shadow pass share it. A drawing started later builds it again.
+    static const DrawList& drawList(Camera& camera);
     // The UI's triangles for this frame; the UI module installs the builder.
     static void setUiBuilder(std::function<void(UiDrawList&)> builder);
     static void buildUi(UiDrawList& out);
@@ -77,6 +84,11 @@ public:
     // One pixel of the back buffer (RGBA); waits for the frame's drawing to finish.
     static uint32_t readPixel(int x, int y);
     static RenderStats lastStats();
+
+private:
+    friend class Renderer;
+    // Whether any camera view of the last render step sees the renderer's box now.
+    static bool seenInLastStep(const Renderer& r);
 };
 
 }  // namespace tobbin

@@ -5,6 +5,7 @@
 
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
+#include "platform/core/World.h"
 #include "platform/core/Registration.h"
 
 namespace tobbin {
@@ -61,7 +62,8 @@ std::shared_ptr<Material> Material::load(std::string_view name) {
     try {
         LoadContext ctx;
         ctx.file = file.string();
-        loadFields(m.get(), TypeInfo::of<Material>(), Json::parse(in), ctx);
+        DataDocument doc = DataDocument::read(file.string());
+        loadFields(m.get(), TypeInfo::of<Material>(), doc.root(), ctx);
     } catch (const std::exception& e) {
         Log::error(str(file.string(), ": the material cannot be read: ", e.what()));
         return nullptr;
@@ -69,6 +71,8 @@ std::shared_ptr<Material> Material::load(std::string_view name) {
     cache()[key] = m;
     return m;
 }
+
+[[maybe_unused]] const bool kEnrolled = World::enroll("materials", World::Scope::Program, -1, [] { Material::clearCache(); });
 
 void Material::clearCache() {
     cache().clear();
@@ -81,10 +85,10 @@ void FieldCodec<MaterialSlot>::set(MaterialSlot& f, const Value& v) {
     f.instance.reset();
 }
 
-void FieldCodec<MaterialSlot>::load(MaterialSlot& f, const Json& j, LoadContext& ctx) {
+void FieldCodec<MaterialSlot>::load(MaterialSlot& f, const DataNode& j, LoadContext& ctx) {
     f.instance.reset();
-    if (j.is_string()) {
-        std::string name = j.get<std::string>();
+    if (j.isString()) {
+        std::string name = j.asString();
         if (auto m = Material::load(name)) {
             f.shared = m;
         } else {
@@ -94,7 +98,7 @@ void FieldCodec<MaterialSlot>::load(MaterialSlot& f, const Json& j, LoadContext&
         }
         return;
     }
-    if (!j.is_object()) ctx.fail("expected a material name or an object of material fields");
+    if (!j.isObject()) ctx.fail("expected a material name or an object of material fields");
     auto m = std::make_shared<Material>();
     loadFields(m.get(), TypeInfo::of<Material>(), j, ctx);
     f.shared = m;

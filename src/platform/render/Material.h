@@ -55,7 +55,7 @@ struct FieldCodec<MaterialSlot> {
     static std::string kind() { return "material name or object"; }
     static Value get(MaterialSlot& s) { return RecordValue{&s.own(), &TypeInfo::of<Material>()}; }
     static void set(MaterialSlot& f, const Value& v);
-    static void load(MaterialSlot& f, const Json& j, LoadContext& ctx);
+    static void load(MaterialSlot& f, const DataNode& j, LoadContext& ctx);
 };
 
 }  // namespace tobbin

@@ -276,10 +276,15 @@ std::shared_ptr<Mesh> Mesh::load(std::string_view name) {
     std::ifstream in(file);
     if (!in) return nullptr;
     try {
-        auto j = Json::parse(in);
+        DataDocument doc = DataDocument::read(file.string());
+        DataNode j = doc.root();
         auto floats = [&](const char* key, size_t per) {
             std::vector<float> f;
-            if (j.contains(key)) f = j[key].get<std::vector<float>>();
+            DataNode list = j[key];
+            if (list.exists() && !list.isList())
+                throw std::invalid_argument(std::string("\"") + key + "\" is not a list of numbers");
+            for (size_t i = 0; i < list.size(); ++i)
+                f.push_back(static_cast<float>(list[i].asNumber()));
             if (f.size() % per)
                 throw std::invalid_argument(std::string("\"") + key + "\" is not a whole number of items");
             return f;
@@ -301,7 +306,16 @@ std::shared_ptr<Mesh> Mesh::load(std::string_view name) {
         m->setVertices(std::move(vv));
         m->setUv(std::move(uu));
         m->setColors(std::move(cc));
-        m->setTriangles(j.at("triangles").get<std::vector<uint32_t>>());
+        DataNode triangles = j["triangles"];
+        if (!triangles.isList()) throw std::invalid_argument("\"triangles\" is not a list of vertex numbers");
+        std::vector<uint32_t> tt;
+        tt.reserve(triangles.size());
+        for (size_t i = 0; i < triangles.size(); ++i) {
+            long long index = triangles[i].asInteger();
+            if (index < 0 || index > UINT32_MAX) throw std::invalid_argument("a triangle names a vertex that does not exist");
+            tt.push_back(static_cast<uint32_t>(index));
+        }
+        m->setTriangles(std::move(tt));
         if (!m->valid()) throw std::invalid_argument("a triangle names a vertex that does not exist");
         if (nn.empty())
             m->recalculateNormals();
@@ -325,13 +339,13 @@ void FieldCodec<MeshRef>::set(MeshRef& f, const Value& v) {
     f = MeshRef{v.toStr(), m};
 }
 
-void FieldCodec<MeshRef>::load(MeshRef& f, const Json& j, LoadContext& ctx) {
-    if (j.is_null()) {
+void FieldCodec<MeshRef>::load(MeshRef& f, const DataNode& j, LoadContext& ctx) {
+    if (j.isNull()) {
         f = MeshRef();
         return;
     }
-    if (!j.is_string()) ctx.fail("expected a mesh name, got " + detail::jsonKind(j));
-    std::string name = j.get<std::string>();
+    if (!j.isString()) ctx.fail("expected a mesh name, got " + j.kindName());
+    std::string name = j.asString();
     f = MeshRef{name, Mesh::load(name)};
     if (!f.mesh) {
         Log::error(str(ctx.where(), ": no mesh '", name, "' (not a primitive, no meshes/", name,

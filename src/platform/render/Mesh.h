@@ -102,7 +102,7 @@ struct FieldCodec<MeshRef> {
     static std::string kind() { return "mesh name"; }
     static Value get(MeshRef& r) { return r.name.empty() ? Value() : Value(r.name); }
     static void set(MeshRef& f, const Value& v);
-    static void load(MeshRef& f, const Json& j, LoadContext& ctx);
+    static void load(MeshRef& f, const DataNode& j, LoadContext& ctx);
 };
 
 }  // namespace tobbin

@@ -20,12 +20,23 @@ void Renderer::setSharedMaterial(std::shared_ptr<Material> m) {
     materialSlot.instance.reset();
 }
 
+bool Renderer::isVisible() const {
+    if (!isActiveAndEnabled()) return false;
+    uint64_t step = Graphics::renderSteps();
+    if (enabledAfterStep_ >= step) return false;
+    if (visibleStep_ != step) {
+        visible_ = Graphics::seenInLastStep(*this);
+        visibleStep_ = step;
+    }
+    return visible_;
+}
+
 void Renderer::onEnable() {
     Graphics::add(this);
+    enabledAfterStep_ = Graphics::renderSteps();
 }
 void Renderer::onDisable() {
     Graphics::remove(this);
-    visible_ = false;
 }
 
 }  // namespace tobbin

@@ -1,8 +1,9 @@
 #pragma once
 // Base of everything that draws in the 3D world: mesh renderers, line strips and particle systems.
 // It owns the material slot and knows whether any camera saw it in the last render step; that
-// visibility is computed from the camera frustums also when the game runs headless, because the
-// city despawns cars and pedestrians only when no camera sees them.
+// visibility is worked out from the camera frustums also when the game runs headless, because the
+// city despawns cars and pedestrians only when no camera sees them. It is worked out only for the
+// renderers that are asked, once per render step: thousands of city renderers are never asked.
 
 #include "platform/core/Component.h"
 #include "platform/render/Material.h"
@@ -20,8 +21,10 @@ public:
     std::shared_ptr<Material> sharedMaterial() const { return materialSlot.shared; }
     void setSharedMaterial(std::shared_ptr<Material> m);
 
-    // Seen by any enabled camera in the last render step.
-    bool isVisible() const { return visible_; }
+    // Seen by any enabled camera in the last render step: this renderer's box, on its first
+    // question after that step, against the views the cameras had at that step. A renderer
+    // switched on since that step has not been seen.
+    bool isVisible() const;
     // The box around what this renderer draws, in world space.
     virtual Bounds worldBounds() const = 0;
     // The geometry to draw for a camera, in world space when `worldSpace` is set (lines and
@@ -39,7 +42,9 @@ public:
 
 private:
     friend class Graphics;
-    bool visible_ = false;
+    mutable uint64_t visibleStep_ = 0;  // the render step `visible_` answers for
+    mutable bool visible_ = false;
+    uint64_t enabledAfterStep_ = 0;     // the render steps done when it was last switched on
 };
 
 }  // namespace tobbin

@@ -322,13 +322,13 @@ void FieldCodec<TextureRef>::set(TextureRef& f, const Value& v) {
     f = TextureRef(t);
 }
 
-void FieldCodec<TextureRef>::load(TextureRef& f, const Json& j, LoadContext& ctx) {
-    if (j.is_null()) {
+void FieldCodec<TextureRef>::load(TextureRef& f, const DataNode& j, LoadContext& ctx) {
+    if (j.isNull()) {
         f = TextureRef();
         return;
     }
-    if (!j.is_string()) ctx.fail("expected a texture name, got " + detail::jsonKind(j));
-    std::string name = j.get<std::string>();
+    if (!j.isString()) ctx.fail("expected a texture name, got " + j.kindName());
+    std::string name = j.asString();
     f.name = name;
     f.texture = Texture::find(name);
     if (!f.texture) {

@@ -81,7 +81,7 @@ struct FieldCodec<TextureRef> {
     static std::string kind() { return "texture name"; }
     static Value get(TextureRef& r) { return r.name.empty() ? Value() : Value(r.name); }
     static void set(TextureRef& f, const Value& v);
-    static void load(TextureRef& f, const Json& j, LoadContext& ctx);
+    static void load(TextureRef& f, const DataNode& j, LoadContext& ctx);
 };
 
 }  // namespace tobbin

@@ -1,6 +1,7 @@
 #include "platform/services/Adverts.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/World.h"
 
 namespace tobbin {
 namespace {
@@ -9,6 +10,8 @@ std::vector<std::string>& record() {
     static std::vector<std::string> requests;
     return requests;
 }
+
+[[maybe_unused]] const bool kEnrolled = World::enroll("adverts", World::Scope::World, -1, [] { record().clear(); });
 
 void add(std::string request) {
     Log::debug(str("adverts: ", request));

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "platform/core/Log.h"
+#include "platform/core/World.h"
 #include "platform/store/Store.h"
 
 namespace tobbin {
@@ -17,6 +18,8 @@ AnalyticsState& state() {
     static AnalyticsState s;
     return s;
 }
+
+[[maybe_unused]] const bool kEnrolled = World::enroll("analytics", World::Scope::World, -1, [] { state() = AnalyticsState{}; });
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/core/Log.h"
+#include "platform/core/World.h"
 
 extern char** environ;
 
@@ -23,6 +24,8 @@ BrowserState& state() {
     static BrowserState s;
     return s;
 }
+
+[[maybe_unused]] const bool kEnrolled = World::enroll("browser", World::Scope::Program, -1, [] { state() = BrowserState{}; });
 
 bool startProgram(const std::vector<std::string>& argv) {
     std::vector<char*> args;

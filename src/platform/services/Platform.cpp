@@ -1,6 +1,7 @@
 #include "platform/services/Platform.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/World.h"
 
 #if defined(__APPLE__)
 #include <TargetConditionals.h>
@@ -34,6 +35,9 @@ PlatformState& state() {
     static PlatformState s;
     return s;
 }
+
+[[maybe_unused]] const bool kEnrolled = World::enroll("platform", World::Scope::World, -1, [] { state().neverSleep = state().quitRequested = false; });
+[[maybe_unused]] const bool kSettings = World::enroll("platform settings", World::Scope::Program, -1, [] { state() = PlatformState{}; });
 
 }  // namespace
 

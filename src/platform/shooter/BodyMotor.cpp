@@ -80,6 +80,17 @@ void BodyMotor::fixedUpdate() {
         left -= hit.distance + 0.01f;
     }
     vec3 v = body_->velocity();
+    // A body stays where it fell: once down, nothing that bumps into it slides it along the
+    // ground. Back on its feet (a respawn), it stands upright as before.
+    bool holdBody = !isAlive() && onGround;
+    if (holdBody != heldDown_) {
+        heldDown_ = holdBody;
+        body_->setConstraints(holdBody ? static_cast<RigidbodyConstraints>(
+                                             static_cast<int>(RigidbodyConstraints::FreezeRotation) |
+                                             static_cast<int>(RigidbodyConstraints::FreezePositionX) |
+                                             static_cast<int>(RigidbodyConstraints::FreezePositionZ))
+                                       : RigidbodyConstraints::FreezeRotation);
+    }
     vec3 flat(0.0f);
     if (isAlive() && flinchLeft_ <= 0.0f) {
         if (rollLeft_ > 0.0f) {
@@ -139,6 +150,7 @@ void BodyMotor::updateAnimation() {
     setParam(a, "Forward", forward);
     setParam(a, "Turn", std::clamp(pendingTurn / 90.0f, -1.0f, 1.0f));
     setParam(a, "OnGround", onGround);
+    setParam(a, "Crouch", crouching);
     setParam(a, "Aim", aiming && currentWeapon() != nullptr);
 }
 
@@ -189,12 +201,21 @@ void BodyMotor::throwGrenade() {
     --grenades;
     vec3 dir = normalizedOrZero(aimTarget - aimOrigin);
     if (dir == vec3(0.0f)) dir = transform().forward();
-    vec3 from = transform().position() + vec3(0, 1.6f, 0) + transform().forward() * 0.5f;
+    // Out of the hand on the side it is thrown to, clear of the thrower's own body whichever way
+    // he faces.
+    vec3 ahead = normalizedOrZero(projectOnPlane(dir, kUp));
+    if (ahead == vec3(0.0f)) ahead = transform().forward();
+    vec3 from = transform().position() + vec3(0, 1.6f, 0) + ahead * 0.6f;
     GameObject* made = Runtime::get().instantiate(grenade.name, from, transform().rotation());
     if (!made) return;
+    // A lob: a little above the aim, so a grenade aimed at the street in front still flies in an
+    // arc, and never straight up or down.
+    float aimElevation = std::asin(std::clamp(dir.y, -1.0f, 1.0f)) * kRad2Deg;
+    float elevation = std::clamp(aimElevation + kThrowLift, kThrowLowest, kThrowHighest) * kDeg2Rad;
+    vec3 velocity = (ahead * std::cos(elevation) + kUp * std::sin(elevation)) * throwSpeed;
     if (auto* p = made->getComponent<Projectile>()) {
         p->hit.attacker = actor_;
-        p->launch(dir * throwSpeed + vec3(0, 3.5f, 0));
+        p->launch(velocity);
     }
 }
 

@@ -20,6 +20,10 @@ class Rigidbody;
 class BodyMotor : public Component {
 public:
     static constexpr int kCharacterLayer = 10;
+    // A grenade leaves the hand this many degrees above the aim, and between these elevations.
+    static constexpr float kThrowLift = 30.0f;
+    static constexpr float kThrowLowest = 15.0f;
+    static constexpr float kThrowHighest = 65.0f;
 
     void awake() override;
     void fixedUpdate() override;
@@ -93,6 +97,7 @@ private:
     float rollLeft_ = 0.0f;
     float flinchLeft_ = 0.0f;
     bool jumpRequested_ = false;
+    bool heldDown_ = false;
 };
 
 }  // namespace tobbin

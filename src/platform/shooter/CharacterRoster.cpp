@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/World.h"
 #include "platform/render/Camera.h"
 #include "platform/services/Platform.h"
 #include "platform/shooter/Combatant.h"
@@ -14,23 +15,42 @@ std::vector<CharacterRoster::Entry>& CharacterRoster::entries() {
     return list;
 }
 
+Health* CharacterRoster::living(const Entry& e) {
+    Health* h = e.health.tryGet();
+    if (!h || !h->isAttached() || h->gameObject().isDestroyed()) return nullptr;
+    return h;
+}
+
+void CharacterRoster::dropGone() {
+    std::erase_if(entries(), [](const Entry& e) { return !e.health; });
+}
+
 std::vector<CharacterRoster::Character> CharacterRoster::all() {
+    dropGone();
     auto& list = entries();
-    // Components that went with their scene never said goodbye: drop them here.
-    std::erase_if(list, [](const Entry& e) { return !e.health; });
     std::vector<Character> out;
     out.reserve(list.size());
     for (auto& e : list) {
-        Health& h = *e.health.tryGet();
-        if (!h.isAttached() || h.gameObject().isDestroyed()) continue;
-        out.push_back({&h.gameObject(), h.getComponent<Combatant>(), &h});
+        Health* h = living(e);
+        if (!h) continue;
+        Combatant* actor = e.actor.tryGet();
+        if (!actor && (actor = h->getComponent<Combatant>())) e.actor = Ref<Combatant>(actor);
+        out.push_back({&h->gameObject(), actor, h});
     }
     return out;
 }
 
+int CharacterRoster::count() {
+    int n = 0;
+    for (auto& e : entries())
+        n += living(e) ? 1 : 0;
+    return n;
+}
+
 bool CharacterRoster::contains(const GameObject& object) {
-    for (auto& c : all())
-        if (c.object == &object) return true;
+    for (auto& e : entries()) {
+        if (Health* h = living(e); h && &h->gameObject() == &object) return true;
+    }
     return false;
 }
 
@@ -38,12 +58,15 @@ void CharacterRoster::add(Health& health) {
     auto& list = entries();
     for (auto& e : list)
         if (e.health.tryGet() == &health) return;
-    list.push_back({Ref<Health>(&health)});
+    Combatant* actor = health.isAttached() ? health.getComponent<Combatant>() : nullptr;
+    list.push_back({Ref<Health>(&health), Ref<Combatant>(actor)});
 }
 
 void CharacterRoster::remove(Health& health) {
     std::erase_if(entries(), [&](const Entry& e) { return !e.health || e.health.tryGet() == &health; });
 }
+
+[[maybe_unused]] const bool kEnrolled = World::enroll("character roster", World::Scope::World, 0, [] { CharacterRoster::clear(); });
 
 void CharacterRoster::clear() {
     entries().clear();

@@ -2,6 +2,8 @@
 // The registry of living characters: every enabled, living Health with its object and actor.
 // A character leaves it when it dies, is switched off or destroyed. Enemy brains look for
 // targets here, alerts find their listeners here and the enemy indicators walk it each frame.
+// Every character asks it each frame, so it keeps its entries ready, each with its actor found
+// when it joined: a question costs a walk over the entries, never a search of the components.
 
 #include <vector>
 
@@ -21,9 +23,10 @@ public:
         Health* health = nullptr;
     };
 
-    // The living characters now, in the order they joined.
+    // The living characters now, in the order they joined. A copy: the roster may change while
+    // it is walked (a character shot in the walk leaves it).
     static std::vector<Character> all();
-    static int count() { return static_cast<int>(all().size()); }
+    static int count();
     static bool contains(const GameObject& object);
 
     static void add(Health& health);
@@ -40,8 +43,13 @@ public:
 private:
     struct Entry {
         Ref<Health> health;
+        Ref<Combatant> actor;  // unset until the object has one (added after the Health)
     };
     static std::vector<Entry>& entries();
+    // The entry's Health while it counts as living: attached to an object not being destroyed.
+    static Health* living(const Entry& e);
+    // Drops entries whose Health went with its scene without saying goodbye.
+    static void dropGone();
 };
 
 }  // namespace tobbin

@@ -157,7 +157,8 @@ void EnemyBrain::update() {
                 motor_->moveInput = vec3(0.0f);
             } else {
                 motor_->running = d > fireDistance * 1.5f;
-                steerTo(lastKnown, sees ? fireDistance * 0.8f : 1.0f);
+                // Never into the target's body: a fighting distance is kept even at close range.
+                steerTo(lastKnown, std::max(sees ? fireDistance * 0.8f : 1.0f, keepDistance));
             }
             break;
         }
@@ -223,6 +224,7 @@ TOBBIN_REGISTER(EnemyBrain) {
     t.field("coverSearch", &EnemyBrain::coverSearch);
     t.field("coverTag", &EnemyBrain::coverTag);
     t.field("eyeHeight", &EnemyBrain::eyeHeight);
+    t.field("keepDistance", &EnemyBrain::keepDistance);
     t.field("weaponIndex", &EnemyBrain::weaponIndex);
 }
 

@@ -49,6 +49,8 @@ public:
     float coverSearch = 15.0f;
     std::string coverTag = "Cover";
     float eyeHeight = 1.5f;
+    // How near he comes to the one he fights, centre to centre: two bodies and a step between.
+    float keepDistance = 1.6f;
     int weaponIndex = 0;  // the Loadout position he fights with; -1 unarmed
 
 private:

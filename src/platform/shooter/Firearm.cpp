@@ -4,6 +4,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/shooter/Combatant.h"
+#include "platform/shooter/Health.h"
 #include "platform/shooter/Projectile.h"
 
 namespace tobbin {
@@ -109,7 +110,9 @@ bool Firearm::fire(const vec3& aimOrigin, const vec3& aimDirection, Combatant* a
 }
 
 bool Firearm::castShot(Shot& shot) const {
-    float reach = isMelee ? meleeRange : range;
+    if (isMelee) return castSwing(shot);
+    if (castAtBarrel(shot)) return true;
+    float reach = range;
     GameObject& who = owner();
     vec3 from = shot.origin;
     float left = reach;
@@ -132,6 +135,100 @@ bool Firearm::castShot(Shot& shot) const {
     }
     shot.end = shot.origin + shot.direction * reach;
     return false;
+}
+
+bool Firearm::hitPastOwner(vec3 from, const vec3& direction, float length, RaycastHit& hit) const {
+    GameObject& who = owner();
+    float left = length;
+    vec3 start = from;
+    // Step through the owner's own parts: a ray from inside one does not see it, but the next may.
+    for (int i = 0; i < 8 && left > 0.0f; ++i) {
+        if (!Physics::raycast(from, direction, hit, left, Physics::kDefaultRaycastLayers,
+                              QueryTriggers::Ignore)) {
+            return false;
+        }
+        if (!ownedBy(*hit.collider, who)) {
+            hit.distance = glm::length(hit.point - start);
+            return true;
+        }
+        float step = hit.distance + 0.01f;
+        from += direction * step;
+        left -= step;
+    }
+    return false;
+}
+
+bool Firearm::castAtBarrel(Shot& shot) const {
+    GameObject& who = owner();
+    vec3 muzzleAt = muzzlePosition();
+    vec3 base = who.transform().position();
+    // From the owner's middle, at the muzzle's height, out along the barrel: that start lies in his
+    // own body, so a man standing where the barrel is cannot have the ray begin inside him.
+    vec3 grip(base.x, muzzleAt.y, base.z);
+    vec3 along = muzzleAt - grip;
+    float barrel = glm::length(along);
+    RaycastHit hit;
+    bool found = barrel > 1e-4f && hitPastOwner(grip, along / barrel, barrel, hit);
+    if (!found) {
+        // A muzzle already inside someone (he stands on the owner's axis) is seen by an overlap.
+        constexpr float kMuzzleProbe = 0.05f;
+        for (Collider* c : Physics::overlapSphere(muzzleAt, kMuzzleProbe, Physics::kDefaultRaycastLayers,
+                                                  QueryTriggers::Ignore)) {
+            if (ownedBy(*c, who)) continue;
+            hit = RaycastHit{muzzleAt, -shot.direction, 0.0f, c};
+            found = true;
+            break;
+        }
+    }
+    if (!found) found = hitPastOwner(muzzleAt, shot.direction, kCloseQuarters, hit);
+    if (!found) return false;
+    shot.hit = hit;
+    shot.hit.distance = glm::length(hit.point - shot.origin);
+    shot.end = hit.point;
+    return true;
+}
+
+bool Firearm::castSwing(Shot& shot) const {
+    GameObject& who = owner();
+    RaycastHit straight;
+    bool ahead = hitPastOwner(shot.origin, shot.direction, meleeRange, straight);
+    auto living = [](const GameObject& o) {
+        Health* h = o.getComponentInParent<Health>();
+        return h && h->isAlive();
+    };
+    if (ahead && living(straight.collider->gameObject())) {
+        shot.hit = straight;
+        shot.end = straight.point;
+        return true;
+    }
+    // A ball from his chest out to the bat's reach ahead; of the bodies in it, the nearest that
+    // is nearer than whatever the straight swing met.
+    float radius = meleeRange * 0.5f;
+    Collider* best = nullptr;
+    float nearest = ahead ? straight.distance : meleeRange + radius;
+    vec3 bestAt{0.0f};
+    for (Collider* c : Physics::overlapSphere(shot.origin + shot.direction * radius, radius,
+                                              Physics::kDefaultRaycastLayers, QueryTriggers::Ignore)) {
+        const GameObject& o = c->gameObject();
+        Health* h = Health::of(o);
+        if (ownedBy(*c, who) || !h || !h->isAlive()) continue;
+        vec3 at(o.transform().position().x, shot.origin.y, o.transform().position().z);
+        float d = glm::length(at - shot.origin);
+        if (d < nearest) best = c, nearest = d, bestAt = at;
+    }
+    if (!best) {
+        if (!ahead) {
+            shot.end = shot.origin + shot.direction * meleeRange;
+            return false;
+        }
+        shot.hit = straight;
+        shot.end = straight.point;
+        return true;
+    }
+    vec3 back = normalizedOrZero(shot.origin - bestAt);
+    shot.hit = RaycastHit{bestAt, back == vec3(0.0f) ? -shot.direction : back, nearest, best};
+    shot.end = bestAt;
+    return true;
 }
 
 void Firearm::firingStep(Shot& shot) {

@@ -56,6 +56,8 @@ public:
     bool automatic = false;  // keeps firing while the button is held
     bool isMelee = false;    // a bat: a short swing ahead of the owner instead of a bullet
     float meleeRange = 1.8f;
+    // How far ahead of the muzzle the barrel, not the crosshair, decides what a shot hits.
+    static constexpr float kCloseQuarters = 2.0f;
     float reactionDelay = 0.1f;
     Ref<Transform> muzzle;   // unset: this object
     TemplateRef projectile;  // a visible projectile to launch with each shot
@@ -73,6 +75,14 @@ protected:
 
 private:
     bool castShot(Shot& shot) const;
+    // Close quarters, where the crosshair (seen from behind the shoulder) and the barrel part
+    // ways: whatever stands where the barrel is, or just ahead of the muzzle, takes the shot.
+    bool castAtBarrel(Shot& shot) const;
+    // A swing strikes what is straight ahead, or else the nearest living character it sweeps over
+    // in front of the owner: a ray alone slips past a man at the shoulder or one pressed close.
+    bool castSwing(Shot& shot) const;
+    // The nearest hit along the ray that is not the owner's own body or parts.
+    bool hitPastOwner(vec3 from, const vec3& direction, float length, RaycastHit& hit) const;
     void showShot(const Shot& shot);
 
     float cooldown_ = 0.0f;

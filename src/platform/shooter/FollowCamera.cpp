@@ -4,6 +4,7 @@
 
 #include "platform/core/Registration.h"
 #include "platform/input/Input.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 
@@ -78,18 +79,47 @@ void FollowCamera::lateUpdate() {
     place(dt);
 }
 
+namespace {
+bool partOf(const Collider& c, const Transform& target) {
+    const GameObject& o = c.gameObject();
+    return &o == &target.gameObject() || o.isDescendantOf(target.gameObject());
+}
+}  // namespace
+
+float FollowCamera::clearance(const vec3& from, const vec3& dir, float length) const {
+    // Walls, cars and characters stop the camera, all but its own target; what it starts inside
+    // (the target's capsule) is passed through.
+    Transform* t = target.tryGet();
+    vec3 start = from;
+    float travelled = 0.0f;
+    for (int i = 0; i < 4 && travelled < length; ++i) {
+        RaycastHit hit;
+        if (!Physics::sphereCast(start, collisionRadius, dir, hit, length - travelled,
+                                 Physics::kDefaultRaycastLayers, QueryTriggers::Ignore))
+            return length;
+        if (!t || !hit.collider || !partOf(*hit.collider, *t)) return travelled + hit.distance;
+        float step = hit.distance + 0.05f;
+        start += dir * step;
+        travelled += step;
+    }
+    return std::min(travelled, length);
+}
+
 void FollowCamera::place(float dt) {
-    if (!target) return;
+    Transform* t = target.tryGet();
+    if (!t) return;
     quat view = eulerToQuat(vec3(pitch, yaw, 0.0f));
-    vec3 from = pivot();
+    // The orbit's pivot sits over the shoulder; against a wall the shoulder offset comes in first,
+    // so the pivot itself is never inside the wall.
+    vec3 head = t->position() + vec3(0, height, 0);
+    vec3 side = pivot() - head;
+    float sideLength = glm::length(side);
+    vec3 from = head;
+    if (sideLength > 1e-4f) from = head + side / sideLength * clearance(head, side / sideLength, sideLength);
     vec3 back = view * -kForward;
     float wanted = zoom || scope ? zoomDistance : distance;
     // Pull in at once when something is in the way, ease back out when it is gone.
-    RaycastHit hit;
-    float allowed = wanted;
-    if (Physics::sphereCast(from, collisionRadius, back, hit, wanted, ~(1 << 10), QueryTriggers::Ignore)) {
-        allowed = std::max(0.2f, hit.distance);
-    }
+    float allowed = std::max(0.2f, std::min(wanted, clearance(from, back, wanted)));
     if (allowed < currentDistance_ || dt <= 0.0f) {
         currentDistance_ = allowed;
     } else {

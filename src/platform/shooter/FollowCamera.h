@@ -1,6 +1,6 @@
 #pragma once
 // The on-foot camera: it orbits behind and over the shoulder of its character, turned by the
-// "Mouse X"/"Mouse Y" axes, pulls in when a wall comes between, narrows for zoom and scope, and
+// "Mouse X"/"Mouse Y" axes, pulls in when a wall, a car or another character comes between, narrows for zoom and scope, and
 // shakes when something blows up near it (the nearer, the harder).
 
 #include "platform/core/Component.h"
@@ -55,6 +55,8 @@ public:
 private:
     vec3 pivot() const;
     void place(float dt);
+    // How far a ball of collisionRadius gets from `from` along `dir` (at most `length`).
+    float clearance(const vec3& from, const vec3& dir, float length) const;
 
     Camera* camera_ = nullptr;
     float currentDistance_ = 0.0f;

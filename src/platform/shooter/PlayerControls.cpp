@@ -65,6 +65,7 @@ void PlayerControls::aim(FollowCamera& cam) {
 
 void PlayerControls::update() {
     if (!motor_) return;
+    if (Time::timeScale() <= 0.0f) return;
     FollowCamera* cam = camera.tryGet();
     if (!cam && !camera.wasSet()) cam = FollowCamera::main();
 
@@ -95,24 +96,45 @@ void PlayerControls::update() {
         // A quick swing with whatever melee weapon is in hand.
         if (gun && gun->isMelee) motor_->fire();
     }
-    bool automatic = motor_->grenadeOut ? false : gun && gun->automatic;
-    if (automatic ? Input::getButton("Fire") : Input::getButtonDown("Fire")) motor_->fire();
+    fireInput(gun);
+    slotKeys();
+}
 
+void PlayerControls::fireInput(Firearm* gun) {
+    if (!Input::getButton("Fire")) fireSpent_ = false;
+    if (motor_->grenadeOut) {
+        // A grenade goes once per press, whatever the gun in hand does.
+        if (Input::getButtonDown("Fire") && motor_->fire()) fireSpent_ = true;
+        return;
+    }
+    if (fireSpent_) return;
+    bool repeats = gun && (gun->automatic || holdToFire);
+    if (repeats ? Input::getButton("Fire") : Input::getButtonDown("Fire")) motor_->fire();
+}
+
+void PlayerControls::slotKeys() {
     static const char* const kNumberKeys[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
     for (int n = 0; n < 10; ++n) {
-        if (Input::getKeyDown(kNumberKeys[n])) selectSlot(n);
+        if (Input::getKeyDown(kNumberKeys[n]) && (n == 0 || slotAllowed(n))) selectSlot(n);
     }
     float wheel = Input::getAxis("Mouse ScrollWheel");
-    if (wheel != 0.0f) {
-        int slots = loadout_ ? loadout_->count() + 1 : 1;
-        selectSlot(((currentSlot + (wheel > 0 ? 1 : -1)) % slots + slots) % slots);
+    if (wheel == 0.0f) return;
+    // The next slot the wheel may pick, round the list; unarmed ends every round.
+    int slots = loadout_ ? loadout_->count() + 1 : 1;
+    int step = wheel > 0 ? 1 : -1;
+    int slot = currentSlot;
+    for (int tried = 0; tried < slots; ++tried) {
+        slot = ((slot + step) % slots + slots) % slots;
+        if (slot == 0 || slotAllowed(slot)) break;
     }
+    if (slot != currentSlot) selectSlot(slot);
 }
 
 TOBBIN_REGISTER(PlayerControls) {
     t.field("camera", &PlayerControls::camera);
     t.field("currentSlot", &PlayerControls::currentSlot);
     t.field("aimReach", &PlayerControls::aimReach);
+    t.field("holdToFire", &PlayerControls::holdToFire);
     t.field("isMelee", &PlayerControls::isMelee);
     t.field("_grendateCheck", &PlayerControls::_grendateCheck);
     t.op("selectSlot", &PlayerControls::selectSlot);

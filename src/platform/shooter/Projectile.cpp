@@ -5,6 +5,7 @@
 #include "platform/core/Registration.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/shooter/AlertEmitter.h"
 #include "platform/shooter/FollowCamera.h"
 #include "platform/shooter/Health.h"
@@ -17,8 +18,15 @@ void Projectile::onEnable() {
 
 void Projectile::launch(const vec3& velocity) {
     velocity_ = velocity;
-    arcing_ = true;
     resting_ = false;
+    physical_ = false;
+    if (auto* body = getComponent<Rigidbody>(); body && !body->isKinematic()) {
+        physical_ = true;
+        arcing_ = false;
+        body->setVelocity(velocity);
+        return;
+    }
+    arcing_ = true;
 }
 
 void Projectile::update() {
@@ -26,7 +34,9 @@ void Projectile::update() {
     float dt = Time::deltaTime();
     age_ += dt;
     Transform& t = transform();
-    if (arcing_) {
+    if (physical_) {
+        // The body flies, lands and rolls by itself; only its time is kept here.
+    } else if (arcing_) {
         if (!resting_) {
             velocity_ += vec3(0.0f, -gravity, 0.0f) * dt;
             vec3 step = velocity_ * dt;

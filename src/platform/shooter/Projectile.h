@@ -1,9 +1,12 @@
 #pragma once
 // A visible round in flight: bullets with a trail, rockets, thrown grenades. Every frame it moves
 // by its speed along its direction (a grenade arcs under its own gravity) and adds the distance
-// to its path. When the path reaches the distance its gun worked out, it arrives: the target gets
-// the hit as "OnHit" and the projectile goes. With an explosion radius it bursts instead, hurting
-// every character in reach with damage falling off to nothing at the edge.
+// to its path. A projectile with a rigid body of its own (a thrown grenade) is thrown instead:
+// the physics world carries it on its arc, and it lands, bounces and rolls like any body until
+// its lifetime (or its fuse) ends it. When the path reaches the distance its gun worked out, it
+// arrives: the target gets the hit as "OnHit" and the projectile goes. With an explosion radius
+// it bursts instead, hurting every character in reach with damage falling off to nothing at the
+// edge.
 //
 // Place left for the game: `onReachedDistance()` decides what reaching the distance does. With
 // `isGrenade` nothing happens there: the projectile flies on (a rocket) until its collision or its
@@ -23,7 +26,8 @@ public:
     void arrive();
     // The burst of an explosive projectile at its position.
     void explode();
-    // Throws it along an arc: starting velocity, under `gravity`.
+    // Throws it with this starting velocity: its own rigid body takes it when it has one,
+    // otherwise it arcs under `gravity` and rests where it first touches something.
     void launch(const vec3& velocity);
     bool hasArrived() const { return arrived_; }
 
@@ -52,6 +56,7 @@ protected:
 private:
     vec3 velocity_{0.0f};
     bool arcing_ = false;
+    bool physical_ = false;  // thrown as a rigid body: the physics world moves it
     bool resting_ = false;
     bool reached_ = false;
     bool arrived_ = false;

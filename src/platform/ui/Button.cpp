@@ -14,33 +14,69 @@ TOBBIN_REGISTER(Button) {
     t.field("pressedColor", &Button::pressedColor);
     t.field("disabledColor", &Button::disabledColor);
     t.field("onClick", &Button::onClick);
-    t.field("clickCount", &Button::clickCount);
     t.op("press", &Button::press);
 }
 
 namespace {
 
-bool hasOp(GameObject& o, const std::string& component, const std::string& op) {
-    if (component == "GameObject") return op == "SetActive";
+// The operation a call would run on the object, or nullptr.
+const OpInfo* findOp(GameObject& o, const std::string& component, const std::string& op) {
+    const TypeInfo* type = component.empty() ? nullptr : TypeInfo::find(component);
     for (auto& c : o.components()) {
-        if (!component.empty() && !c->typeInfo().isA(*TypeInfo::find(component))) continue;
-        if (c->typeInfo().op(op)) return true;
+        if (type && !c->typeInfo().isA(*type)) continue;
+        if (const OpInfo* info = c->typeInfo().op(op)) return info;
     }
-    return false;
+    return nullptr;
 }
 
-Value argValue(ArgKind kind, const std::string& text) {
-    switch (kind) {
-        case ArgKind::None:
+// A button's argument as written in scene data.
+Value argumentFrom(const DataNode& j, LoadContext& ctx) {
+    switch (j.kind()) {
+        case DataNode::Kind::Null:
             return {};
-        case ArgKind::Int:
-            return std::stoi(text);
-        case ArgKind::Float:
-            return std::stof(text);
-        case ArgKind::Bool:
-            return text == "true" || text == "1";
-        case ArgKind::String:
-            return text;
+        case DataNode::Kind::Bool:
+            return j.asBool();
+        case DataNode::Kind::Integer: {
+            long long n = j.asInteger();
+            if (n < INT32_MIN || n > INT32_MAX) ctx.fail("the integer is out of range");
+            return static_cast<int>(n);
+        }
+        case DataNode::Kind::Number: {
+            float f = 0.0f;
+            FieldCodec<float>::load(f, j, ctx);
+            return f;
+        }
+        case DataNode::Kind::String:
+            return j.asString();
+        case DataNode::Kind::List: {
+            ValueList numbers;
+            for (size_t i = 0; i < j.size(); ++i) {
+                float f = 0.0f;
+                FieldCodec<float>::load(f, j[i], ctx);
+                numbers.push_back(f);
+            }
+            return numbers;
+        }
+        default:
+            ctx.fail("a button's argument is a number, a bool, a string, a list of numbers or null");
+    }
+}
+
+// What is wrong with calling the operation with these arguments, or empty when nothing is.
+// Objects are found when the call runs, so a path is not checked here.
+std::string argumentProblem(const OpInfo& op, const std::vector<Value>& args) {
+    if (args.size() != op.params.size()) {
+        return op.signature() + " takes " + std::to_string(op.params.size()) + " argument(s), " +
+               std::to_string(args.size()) + " given";
+    }
+    for (size_t i = 0; i < args.size(); ++i) {
+        ArgKind kind = op.params[i].kind;
+        if (kind == ArgKind::Object || kind == ArgKind::Component) continue;
+        try {
+            convertArgument(args[i], op.params[i]);
+        } catch (const std::invalid_argument& e) {
+            return op.signature() + ", argument " + std::to_string(i + 1) + ": " + e.what();
+        }
     }
     return {};
 }
@@ -51,46 +87,63 @@ Value FieldCodec<ButtonCall>::get(ButtonCall& c) {
     GameObject* o = c.target.tryGet();
     std::string out =
         (o ? o->path() : std::string("null")) + ":" + (c.component.empty() ? "" : c.component + ".") + c.op;
-    if (c.hasArg) out += "(" + c.arg + ")";
+    if (!c.args.empty()) {
+        out += "(";
+        for (size_t i = 0; i < c.args.size(); ++i)
+            out += (i ? ", " : "") + c.args[i].format();
+        out += ")";
+    }
     return out;
 }
 
-void FieldCodec<ButtonCall>::load(ButtonCall& c, const Json& j, LoadContext& ctx) {
-    if (!j.is_object()) ctx.fail("a button call is an object with \"target\" and \"op\"");
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        if (it.key() != "target" && it.key() != "component" && it.key() != "op" && it.key() != "arg") {
-            ctx.fail("unknown key '" + it.key() + "' in a button call");
+void FieldCodec<ButtonCall>::load(ButtonCall& c, const DataNode& j, LoadContext& ctx) {
+    if (!j.isObject()) ctx.fail("a button call is an object with \"target\" and \"op\"");
+    for (size_t i = 0; i < j.size(); ++i) {
+        std::string_view key = j.keyAt(i);
+        if (key != "target" && key != "component" && key != "op" && key != "arg" && key != "args") {
+            ctx.fail("unknown key '" + std::string(key) + "' in a button call");
         }
     }
-    if (!j.contains("target") || !j.contains("op") || !j["op"].is_string()) {
+    if (!j.has("target") || !j["op"].isString()) {
         ctx.fail("a button call needs a \"target\" object path and an \"op\" name");
     }
+    if (j.has("arg") && j.has("args")) ctx.fail("a button call has \"arg\" or \"args\", not both");
     FieldCodec<Ref<GameObject>>::load(c.target, j["target"], ctx);
-    c.op = j["op"].get<std::string>();
-    c.component = j.value("component", std::string());
+    c.op = j["op"].asString();
+    if (DataNode component = j["component"]; component.exists()) {
+        if (!component.isString()) ctx.fail("\"component\" is a component type name");
+        c.component = component.asString();
+    }
     if (!c.component.empty() && c.component != "GameObject" && !TypeInfo::find(c.component)) {
         ctx.fail("no component type named '" + c.component + "'");
     }
-    if (auto it = j.find("arg"); it != j.end()) {
-        c.hasArg = true;
-        if (it->is_string())
-            c.arg = it->get<std::string>();
-        else if (it->is_boolean())
-            c.arg = it->get<bool>() ? "true" : "false";
-        else if (it->is_number())
-            c.arg = it->dump();
-        else
-            ctx.fail("a button's argument is a number, a bool or a string");
+    c.args.clear();
+    if (DataNode arg = j["arg"]; arg.exists()) c.args.push_back(argumentFrom(arg, ctx));
+    if (DataNode args = j["args"]; args.exists()) {
+        if (!args.isList()) ctx.fail("\"args\" is a list of arguments");
+        for (size_t i = 0; i < args.size(); ++i)
+            c.args.push_back(argumentFrom(args[i], ctx));
     }
     ButtonCall* call = &c;
-    // Once the file's objects and components exist, a misspelt operation is reported at load
-    // (and the call stays silent) instead of at the player's press.
+    // Once the file's objects and components exist, a misspelt operation or arguments that do not
+    // fit it are reported at load (and the call stays silent) instead of at the player's press.
     ctx.later([call](LoadContext& cx) {
         GameObject* o = call->target.tryGet();
-        if (o && !hasOp(*o, call->component, call->op)) {
-            Log::error(str(cx.where(), ": '", o->path(), "' has no operation '", call->op, "'",
-                           call->component.empty() ? "" : " on " + call->component,
-                           "; the call is left out"));
+        if (!o) return;
+        std::string problem;
+        if (call->component == "GameObject") {
+            if (call->op != "SetActive")
+                problem = "'" + o->path() + "' has no operation '" + call->op + "' on GameObject";
+            else if (call->args.size() != 1 || !call->args[0].is<bool>())
+                problem = "SetActive takes true or false";
+        } else if (const OpInfo* op = findOp(*o, call->component, call->op)) {
+            problem = argumentProblem(*op, call->args);
+        } else {
+            problem = "'" + o->path() + "' has no operation '" + call->op + "'" +
+                      (call->component.empty() ? "" : " on " + call->component);
+        }
+        if (!problem.empty()) {
+            Log::error(str(cx.where(), ": ", problem, "; the call is left out"));
             call->op.clear();
         }
     });
@@ -105,7 +158,7 @@ void runCalls(std::vector<ButtonCall> calls, const Component& from, const char* 
             continue;
         }
         if (call.component == "GameObject") {
-            o->setActive(argValue(ArgKind::Bool, call.arg).toBool());
+            o->setActive(!call.args.empty() && call.args[0].is<bool>() && call.args[0].as<bool>());
             continue;
         }
         const TypeInfo* type = call.component.empty() ? nullptr : TypeInfo::find(call.component);
@@ -114,7 +167,7 @@ void runCalls(std::vector<ButtonCall> calls, const Component& from, const char* 
             const OpInfo* op = c->typeInfo().op(call.op);
             if (!op) continue;
             Component* target = c.get();
-            Runtime::callSafely(*target, event, [&] { op->call(target, argValue(op->arg, call.arg)); });
+            Runtime::callSafely(*target, event, [&] { op->call(target, std::span<const Value>(call.args)); });
             break;
         }
     }
@@ -148,7 +201,6 @@ void Button::onPointerUp(const PointerEventData&) {
 
 bool Button::click() {
     if (!isPressable()) return false;
-    ++clickCount;
     runCalls(onClick, *this, "onClick");
     return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A pressable UI button. A press is taken only by the topmost button under the pointer, and only
 // while the button is enabled, interactable and shown; it then calls the operations bound to it
-// by name in the scene data (an optional int, float, bool or string argument each), in order.
+// by name in the scene data (with typed arguments: numbers, booleans, strings, vectors, object
+// paths), in order.
 // The target graphic is tinted while hovered and pressed, and greyed while not interactable.
 
 #include <string>
@@ -17,14 +18,16 @@ namespace tobbin {
 // One call of a button, written in scene data as
 //   {"target": "GameManager", "component": "UIManager", "op": "OnPause"}
 //   {"target": "LevelSelection", "op": "SelectChapter", "arg": 3}
+//   {"target": "Tutorial", "op": "TriggerTutorialWithDelay", "args": [5, 0.5]}
 // Without a component, the first component of the target that has the operation is called;
-// "component": "GameObject" with "op": "SetActive" switches the target object itself.
+// "component": "GameObject" with "op": "SetActive" switches the target object itself. An argument
+// is a number, a bool, a string, a list of numbers (a vector) or null; an object is named by its
+// path from the scene's root objects.
 struct ButtonCall {
     Ref<GameObject> target;
     std::string component;
     std::string op;
-    std::string arg;  // as written; converted to the operation's argument kind when called
-    bool hasArg = false;
+    std::vector<Value> args;  // as written; converted to the operation's parameters when called
 };
 
 template <>
@@ -34,7 +37,7 @@ struct FieldCodec<ButtonCall> {
     static void set(ButtonCall&, const Value&) {
         throw std::invalid_argument("button calls are set in scene data");
     }
-    static void load(ButtonCall& c, const Json& j, LoadContext& ctx);
+    static void load(ButtonCall& c, const DataNode& j, LoadContext& ctx);
 };
 
 // Runs a list of calls in order, as a button does when clicked; `event` names the moment in the
@@ -64,7 +67,6 @@ public:
     vec4 pressedColor{0.70f, 0.74f, 0.80f, 1.0f};
     vec4 disabledColor{0.62f, 0.62f, 0.62f, 0.55f};
     std::vector<ButtonCall> onClick;
-    int clickCount = 0;  // presses taken so far (the console and tests read it)
 
 private:
     bool click();

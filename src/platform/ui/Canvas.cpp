@@ -24,16 +24,20 @@ TOBBIN_REGISTER(Canvas) {
 }
 
 namespace {
-std::vector<Canvas*>& live() {
+std::vector<Canvas*>& liveList() {
     static std::vector<Canvas*> list;
     return list;
 }
 uint64_t nextOrder = 0;
 }  // namespace
 
+const std::vector<Canvas*>& Canvas::live() {
+    return liveList();
+}
+
 std::vector<Canvas*> Canvas::inDrawOrder() {
     std::vector<Canvas*> out;
-    for (Canvas* c : live()) {
+    for (Canvas* c : liveList()) {
         if (c->isActiveAndEnabled() && c->isRoot()) out.push_back(c);
     }
     std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) {
@@ -76,12 +80,17 @@ Camera* Canvas::renderCamera() const {
     return Camera::main();
 }
 
+// Writes only what differs: an unchanged canvas keeps the cached world poses of its elements.
 void Canvas::layoutRoot() {
     if (!isRoot()) return;
     auto s = Platform::screenSize();
-    transform().setPosition(vec3(static_cast<float>(s.x) * 0.5f, static_cast<float>(s.y) * 0.5f, 0.0f));
-    transform().setRotation(quat(1.0f, 0.0f, 0.0f, 0.0f));
-    transform().setLocalScale(vec3(scaleFactor()));
+    Transform& t = transform();
+    vec3 centre(static_cast<float>(s.x) * 0.5f, static_cast<float>(s.y) * 0.5f, 0.0f);
+    if (t.position() != centre) t.setPosition(centre);
+    const quat upright(1.0f, 0.0f, 0.0f, 0.0f);
+    if (t.rotation() != upright) t.setRotation(upright);
+    vec3 scale(scaleFactor());
+    if (t.localScale() != scale) t.setLocalScale(scale);
 }
 
 void Canvas::awake() {
@@ -95,10 +104,11 @@ void Canvas::awake() {
 }
 
 void Canvas::onEnable() {
-    if (std::find(live().begin(), live().end(), this) == live().end()) live().push_back(this);
+    auto& list = liveList();
+    if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
 }
 void Canvas::onDisable() {
-    std::erase(live(), this);
+    std::erase(liveList(), this);
 }
 
 }  // namespace tobbin

@@ -19,6 +19,8 @@ class Canvas : public Component {
 public:
     // Enabled root canvases in drawing order.
     static std::vector<Canvas*> inDrawOrder();
+    // Every enabled canvas, nested ones too, in the order they were switched on.
+    static const std::vector<Canvas*>& live();
 
     // Canvas units per screen pixel inverse: how many pixels one canvas unit covers.
     float scaleFactor() const;

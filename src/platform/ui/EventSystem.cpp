@@ -37,6 +37,7 @@ struct EventState {
     std::map<int, PressedPointer> pressed;
     HeldHandler hover;
     std::vector<GraphicEntry> scratch;
+    bool mouseSeen = false;  // pointer 0 has come: there is a mouse to hover with
 };
 
 EventState& state() {
@@ -83,8 +84,9 @@ void updateHover() {
 
 void onInputStep(const std::vector<PointerEvent>& events) {
     auto& s = state();
-    RectTransform::layoutAll();
+    bool laidOut = RectTransform::layoutAll();
     for (const PointerEvent& e : events) {
+        if (e.id == 0) s.mouseSeen = true;
         switch (e.phase) {
             case PointerPhase::Down: {
                 PressedPointer p;
@@ -141,7 +143,10 @@ void onInputStep(const std::vector<PointerEvent>& events) {
             Runtime::callSafely(*it->second.handler.component, "onPointerStep", [&] { h->onPointerStep(d); });
         }
     }
-    updateHover();
+    // Hover needs a mouse, and changes only when a pointer did something or the UI was laid out
+    // again (elements switched on or off, moved by a new layout). A phone, or the console without
+    // a mouse, never hit-tests for it.
+    if (s.mouseSeen && (!events.empty() || laidOut)) updateHover();
 }
 
 [[maybe_unused]] const bool hooked = [] {
@@ -178,9 +183,12 @@ Component* EventSystem::handlerAt(vec2 screen) {
     return nullptr;
 }
 
+[[maybe_unused]] const bool kEnrolled = World::enroll("event system", World::Scope::World, static_cast<int>(Slot::UiPass), [] { EventSystem::reset(); });
+
 void EventSystem::reset() {
     state().pressed.clear();
     state().hover = HeldHandler();
+    state().mouseSeen = false;
 }
 
 }  // namespace tobbin

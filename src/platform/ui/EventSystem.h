@@ -1,8 +1,9 @@
 #pragma once
-// The UI's event system: it lays out the canvases, hit-tests pointer presses against the graphics
-// from the topmost down, hands each pointer to the handler it pressed until it is released, and
-// tracks the mouse for hover. It runs inside the frame's input step, so a control's press counts
-// in that same frame.
+// The UI's event system: it lays out the canvases when they changed, hit-tests pointer presses
+// against the graphics from the topmost down, hands each pointer to the handler it pressed until
+// it is released, and tracks the mouse for hover. It runs inside the frame's input step, so a
+// control's press counts in that same frame. A frame without pointer events and without a change
+// to the UI costs it a comparison of the layout's inputs, no hit test.
 
 #include <functional>
 #include <vector>

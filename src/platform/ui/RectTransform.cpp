@@ -5,6 +5,7 @@
 
 #include "platform/core/Registration.h"
 #include "platform/render/FieldCheck.h"
+#include "platform/services/Platform.h"
 #include "platform/ui/Canvas.h"
 
 namespace tobbin {
@@ -25,6 +26,44 @@ namespace {
 std::vector<RectTransform*>& live() {
     static std::vector<RectTransform*> list;
     return list;
+}
+
+// Everything the rectangles depend on, as the last layout saw it. A frame whose inputs equal
+// these has nothing to lay out.
+struct ElementInput {
+    const RectTransform* element;
+    const GameObject* parent;
+    vec2 anchorMin, anchorMax, pivot, sizeDelta;
+    bool operator==(const ElementInput&) const = default;
+};
+struct CanvasInput {
+    const Canvas* canvas;
+    const GameObject* parent;
+    vec2 referenceResolution;
+    float matchWidthOrHeight;
+    bool scaleWithScreen;
+    bool operator==(const CanvasInput&) const = default;
+};
+struct LayoutInputs {
+    glm::ivec2 screen{0};
+    std::vector<CanvasInput> canvases;
+    std::vector<ElementInput> elements;
+    bool operator==(const LayoutInputs&) const = default;
+};
+
+void readInputs(LayoutInputs& in) {
+    auto s = Platform::screenSize();
+    in.screen = glm::ivec2(s.x, s.y);
+    in.canvases.clear();
+    for (const Canvas* c : Canvas::live()) {
+        in.canvases.push_back({c, c->isAttached() ? c->gameObject().parent() : nullptr, c->referenceResolution,
+                               c->matchWidthOrHeight, c->scaleWithScreen});
+    }
+    in.elements.clear();
+    for (const RectTransform* r : live()) {
+        if (!r->isAttached()) continue;
+        in.elements.push_back({r, r->gameObject().parent(), r->anchorMin, r->anchorMax, r->pivot, r->sizeDelta});
+    }
 }
 }  // namespace
 
@@ -139,13 +178,18 @@ void RectTransform::relayout() {
     placed_ = true;
 }
 
-void RectTransform::layoutAll() {
+bool RectTransform::layoutAll() {
     for (Canvas* c : Canvas::inDrawOrder())
         c->layoutRoot();
+    static LayoutInputs last, now;
+    readInputs(now);
+    if (now == last) return false;
+    std::swap(now, last);
     auto list = live();
     for (RectTransform* r : list) {
         if (r->isAttached() && !r->getComponent<Canvas>()) r->relayout();
     }
+    return true;
 }
 
 }  // namespace tobbin

@@ -45,8 +45,11 @@ public:
     Canvas* canvas() const;
 
     // Keeps anchored positions through changes of the parent's rectangle; run by the UI each
-    // frame before input and before drawing.
-    static void layoutAll();
+    // frame before input and before drawing. It puts the root canvases in place, then lays the
+    // elements out only when something a rectangle depends on changed since the last layout (the
+    // screen, a canvas's scaling, an element's anchors, pivot, size or parent, the elements
+    // switched on). True when it laid them out.
+    static bool layoutAll();
 
     void awake() override;
     void onEnable() override;

@@ -1,5 +1,5 @@
 // Builds the UI's triangles for the renderer each frame: every canvas in order, every graphic
-// in hierarchy order, so later siblings and children draw over earlier ones.
+// in hierarchy order, so later siblings and children draw over earlier ones; then the overlay labels.
 
 #include "platform/core/Runtime.h"
 #include "platform/core/Time.h"
@@ -7,6 +7,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/Gui.h"
 
 namespace tobbin {
 namespace {
@@ -27,6 +28,8 @@ void buildUi(UiDrawList& list) {
         }
         Runtime::callSafely(*e.graphic, "draw", [&] { e.graphic->populate(ctx); });
     }
+    // The overlay pass's labels lie over every canvas.
+    Gui::draw(list);
 }
 
 [[maybe_unused]] const bool installed = [] {

@@ -20,7 +20,9 @@
 #include "platform/services/Browser.h"
 #include "platform/services/Platform.h"
 #include "platform/store/Store.h"
+#include "platform/ui/Button.h"
 #include "support/GameFixture.h"
+#include "support/StoreLock.h"
 
 namespace tobbin {
 namespace {
@@ -366,6 +368,29 @@ TEST_F(FlowTest, LevelAndCharacterDefaultWhenTheGameSceneIsStartedDirectly) {
     EXPECT_EQ(c("active UIManager.GamePlay_Bg"), "true");
 }
 
+// The game scene's own top-level objects head paths, and a gangster made from its template is
+// found, read through, and destroyed by the path the console answered.
+TEST_F(FlowTest, TheGameSceneIsReachedThroughItsTopLevelObjectsAndMadeObjects) {
+    ok("load GamePlay");
+    ok("step 1");
+    EXPECT_EQ(c("get Tobbin.position"), c("get GameManager.tobbin.position"));
+    EXPECT_EQ(c("find tag:Player"), "Tobbin");
+    EXPECT_EQ(c("get \"Main Camera\".tag"), "MainCamera");
+    EXPECT_EQ(c("get \"Main Camera\".path"), "Main Camera");
+
+    std::string made = c("instantiate Gangster -850 48 -40 2");
+    ASSERT_EQ(made, "Gangster | Gangster (1)");
+    EXPECT_EQ(c("get \"Gangster (1)\".position"), "(-848.5, 48, -40)");
+    ok("step 1");
+    std::string brains = c("find type:EnemyBrain");
+    EXPECT_NE(brains.find("Gangster (1)"), std::string::npos) << brains;
+    EXPECT_FALSE(c("get Gangster.EnemyBrain.state").starts_with("error: "));
+    ok("destroy \"Gangster (1)\"");
+    ok("step 1");
+    EXPECT_EQ(c("find type:EnemyBrain").find("Gangster (1)"), std::string::npos);
+    EXPECT_TRUE(c("get \"Gangster (1)\".position").starts_with("error: "));
+}
+
 TEST_F(FlowTest, LandingInstructionsOfLevelElevenRaiseItsBannerForTwoSeconds) {
     playLevel(11);
     ok("call UIManager.landingInstuctionOk");
@@ -554,14 +579,86 @@ TEST_F(FlowTest, APurchaseThatCannotStoreTheItemKeepsTheMoney) {
     EXPECT_EQ(c("store get kestrelbay.tobbin2"), "0");
 }
 
-TEST_F(FlowTest, EveryFlowSceneLoadsWithoutErrors) {
-    for (const std::string& scene : Assets::buildOrder()) {
+// Every shipped scene loads without an error line, and the menu screens stay quiet even when the
+// player presses a button in the very first frame, before the screen's controller has started.
+// (The game scene's first button is the swing, which needs the hero's started body.)
+TEST_F(FlowTest, EveryShippedSceneLoadsWithoutErrors) {
+    std::vector<std::string> scenes;
+    for (const auto& entry : std::filesystem::directory_iterator(Assets::root() / "scenes")) {
+        if (entry.path().extension() == ".json" && entry.path().stem() != "build")
+            scenes.push_back(entry.path().stem().string());
+    }
+    std::sort(scenes.begin(), scenes.end());
+    for (const std::string& name : Assets::buildOrder())
+        EXPECT_NE(std::find(scenes.begin(), scenes.end(), name), scenes.end()) << name;
+    for (const std::string& scene : scenes) {
         Log::clear();
         EXPECT_EQ(c("load " + scene), "ok") << scene;
+        for (Button* button : Runtime::get().scene().findObjectsOfType<Button>()) {
+            if (scene == "GamePlay" || !button->isPressable()) continue;
+            button->press();
+            break;
+        }
         ok("step 3");
         for (auto& line : Log::lines())
             EXPECT_NE(line.level, LogLevel::Error) << scene << ": " << line.text;
     }
+}
+
+TEST_F(FlowTest, APurchaseMetByALockIsShownAsAFailureAndCanBeMadeLater) {
+    auto file = dir.path() / "progress.db";
+    Store::resetShared(file, {std::chrono::milliseconds(20), std::chrono::milliseconds(0)});
+    ok("store set CashReward 600");
+    ok("load Gun Selection");
+    ok("step 1");
+    ok("set GunSelection.GunCounter 2");
+    {
+        testing::StoreLock lock(file, testing::StoreLock::Kind::Write);
+        ok("call GunSelection.btn_buy");
+        EXPECT_EQ(c("active GunSelection.purchasesccessfully"), "false");
+        EXPECT_EQ(c("active GunSelection.unAableToPurchase"), "true");
+        EXPECT_EQ(c("store get CashReward"), "600");
+        EXPECT_EQ(c("store get kestrelbay.riffle1"), "0");
+        ok("advance 1.05");
+    }
+    ok("call GunSelection.btn_buy");
+    EXPECT_EQ(c("active GunSelection.purchasesccessfully"), "true");
+    EXPECT_EQ(Store(file).getInt("CashReward"), 100);
+    EXPECT_EQ(Store(file).getInt("kestrelbay.riffle1"), 1);
+}
+
+// Winning level 3 stores "lv2" and pays the reward: both land, or neither does.
+TEST_F(FlowTest, AWonLevelsKeyAndRewardAreSavedTogether) {
+    auto file = dir.path() / "progress.db";
+    Store::resetShared(file, {std::chrono::milliseconds(20), std::chrono::milliseconds(0)});
+    ok("store set CashReward 100");
+    Store::resetShared(dir.path() / "other.db");
+    std::string trigger =
+        "CREATE TRIGGER refuse BEFORE INSERT ON ints WHEN CAST(NEW.key AS TEXT) = 'CashReward' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;";
+    ASSERT_EQ(std::system(("sqlite3 '" + file.string() + "' \"" + trigger + "\"").c_str()), 0);
+    Store::resetShared(file, {std::chrono::milliseconds(20), std::chrono::milliseconds(0)});
+    playLevel(3);
+    ok("call GameManager.levelCompleted");
+    ok("advance 2.1");
+    EXPECT_EQ(c("active UIManager.gameWinScreen"), "true");
+    EXPECT_EQ(Store(file).getInt("CashReward"), 100);
+    EXPECT_EQ(Store(file).getInt("lv2"), 0) << "the key must not land without the reward";
+
+    // Met by another program's lock, the result waits in memory as one and lands once it goes.
+    ASSERT_EQ(std::system(("sqlite3 '" + file.string() + "' \"DROP TRIGGER refuse\"").c_str()), 0);
+    Store::resetShared(file, {std::chrono::milliseconds(20), std::chrono::milliseconds(0)});
+    playLevel(3);
+    testing::StoreLock lock(file, testing::StoreLock::Kind::Write);
+    ok("call GameManager.levelCompleted");
+    ok("advance 2.1");
+    const std::string won = c("store get CashReward");
+    EXPECT_NE(won, "100") << "the game reads the reward it could not save yet";
+    EXPECT_EQ(c("store get lv2"), "1");
+    lock.release();
+    EXPECT_TRUE(Store::shared().savePending());
+    EXPECT_EQ(std::to_string(Store(file).getInt("CashReward")), won);
+    EXPECT_EQ(Store(file).getInt("lv2"), 1);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "game/hero/GameHealth.h"
 #include "platform/input/Input.h"
 #include "platform/services/Analytics.h"
+#include "platform/ui/RectTransform.h"
 #include "support/GameFixture.h"
 
 namespace tobbin {
@@ -49,7 +50,17 @@ TEST_F(LevelOneRunTest, ANewPlayerLearnsTheControlsAndWinsLevelOne) {
     // The tutorial, one control at a time.
     EXPECT_EQ(c("active Canvas/Tutorial/Panel0"), "true");
     EXPECT_EQ(c("active Canvas/HUD/Mission"), "false") << "the tutorial strips the interface";
-    ok("call LevelOneTutorialHandlerScript.joyStickTocuh");  // what the stick's first touch does
+    // A finger on the stick, as the first walk starts: its first touch tells the tutorial.
+    {
+        auto* stick = Runtime::get().scene().findByPath("Canvas/HUD/Controls/Joystick");
+        ASSERT_NE(stick, nullptr);
+        auto corners = stick->getComponent<RectTransform>()->getWorldCorners();
+        vec2 centre = vec2(corners[0] + corners[2]) * 0.5f;
+        Input::pointerDown(7, centre);
+        ok("step 1");
+        Input::pointerUp(7, centre);
+        ok("step 1");
+    }
     ok("advance 5.1");
     EXPECT_EQ(c("active Canvas/Tutorial/Panel1"), "true");
     ok("press Canvas/HUD/Weapons");
@@ -107,6 +118,36 @@ TEST_F(LevelOneRunTest, ANewPlayerLearnsTheControlsAndWinsLevelOne) {
     EXPECT_TRUE(completed);
     auto& hero = *Runtime::get().scene().findByPath("Tobbin")->getComponent<GameHealth>();
     EXPECT_FALSE(hero.dead);
+}
+
+TEST_F(LevelOneRunTest, TheWeaponStepDoesNotPileUpWhenThePanelClosesBeforeAGunIsPicked) {
+    ok("load LevelSelection");
+    ok("step 1");
+    ok("set LevelSelectionManager.selectedLevelNumber 1");
+    ok("load GamePlay");
+    ok("step 1");
+    ok("press Canvas/LandingPanel/Panel/Ok");
+    ok("call LevelOneTutorialHandlerScript.joyStickTocuh");
+    ok("advance 5.1");
+    ok("press Canvas/HUD/Weapons");
+    ok("advance 1.1");
+    ASSERT_EQ(c("active Canvas/Tutorial/Panel2"), "true");
+    EXPECT_EQ(c("active Canvas/WeaponsPanel/Highlight2"), "true") << "the frame round the open panel";
+    ok("advance 2");  // the weapon panel closes on its own
+    ASSERT_EQ(c("active Canvas/WeaponsPanel"), "false");
+    EXPECT_EQ(c("active Canvas/WeaponsPanel/Highlight2"), "false") << "no frame round nothing";
+    ok("press Canvas/HUD/Weapons");  // so the new player opens it again
+    ok("step 20");
+    ok("press Canvas/WeaponsPanel/Buttons/Gun5");
+    ok("advance 4.5");
+    EXPECT_EQ(c("active Canvas/Tutorial/Panel3"), "true");
+    EXPECT_EQ(c("active Canvas/Tutorial/Panel2"), "false") << "the weapon step stays behind";
+    EXPECT_EQ(c("get Canvas/Tutorial/Panel3/Text.Text.text"),
+              "Tap PULL to throw your rope. Pull a passing car to a stop to take it.")
+        << "typed once";
+    ok("press Canvas/HUD/Weapons");
+    EXPECT_EQ(c("active Canvas/WeaponsPanel"), "true");
+    EXPECT_EQ(c("active Canvas/WeaponsPanel/Highlight2"), "false") << "its step is done";
 }
 
 }  // namespace

@@ -158,6 +158,34 @@ TEST_F(TutorialTest, EachControlHidesItsStepAndBringsUpTheNextAfterItsPause) {
     }
 }
 
+TEST_F(TutorialTest, AStepAlreadyDoneNeverComesBackOverTheLaterSteps) {
+    // A new player taps WEAPON, the weapon panel closes on its own, he taps WEAPON again and then
+    // picks a gun: the weapon step is behind him and must not come back over the next one.
+    buildScene();
+    enter();
+    op("joyStickTocuh");
+    frames(5 * kFramesPerSecond);
+    ASSERT_TRUE(stepShown(panels, events, 1));
+    op("weapongSwitcher");
+    frames(kFramesPerSecond / 2);
+    op("weapongSwitcher");  // the second tap
+    frames(kFramesPerSecond * 6 / 10);
+    ASSERT_TRUE(stepShown(panels, events, 2));
+    op("gunSelection");
+    frames(kFramesPerSecond / 2);  // past the moment the second tap would have brought step 2
+    EXPECT_FALSE(on(panels, 2)) << "the weapon step's panel stays away";
+    EXPECT_FALSE(on(events, 2)) << "and so does its highlight";
+    frames(kFramesPerSecond);
+    EXPECT_TRUE(stepShown(panels, events, 3));
+    // Brought up by name, a step already done stays away too; one not yet done still shows.
+    tut->TriggerTutorial(1);
+    tut->TriggerTutorial(2);
+    EXPECT_FALSE(on(panels, 1) || on(events, 1) || on(panels, 2) || on(events, 2));
+    tut->TriggerTutorial(5);
+    EXPECT_TRUE(stepShown(panels, events, 5));
+    EXPECT_FALSE(on(controls, 0)) << "the weapon step hid its control as before";
+}
+
 TEST_F(TutorialTest, AStepDueWhileTheTutorialIsOffNeverShows) {
     buildScene();
     enter();
@@ -175,17 +203,24 @@ TEST_F(TutorialTest, AStepDueWhileTheTutorialIsOffNeverShows) {
     EXPECT_TRUE(stepShown(panels, events, 5)) << "the tutorial itself still works";
 }
 
-TEST_F(TutorialTest, TheDelayedStepTakesItsStepAndDelayAsOneArgumentFromTheScene) {
+TEST_F(TutorialTest, TheDelayedStepTakesItsStepAndDelayAsTypedArguments) {
     buildScene();
     enter();
-    ASSERT_TRUE(tut->callOperation("TriggerTutorialWithDelay", Value("5 0.5")));
+    const OpInfo* op = tut->typeInfo().op("TriggerTutorialWithDelay");
+    ASSERT_NE(op, nullptr);
+    ValueList good{Value(5), Value(0.5f)};
+    op->call(tut, std::span<const Value>(good));
     frames(kFramesPerSecond / 2);
     EXPECT_TRUE(stepShown(panels, events, 5));
-    for (const char* bad : {"", "5", "five 1", "5 -1", "5 1 2"}) {
-        Log::clear();
-        ASSERT_TRUE(tut->callOperation("TriggerTutorialWithDelay", Value(bad)));
-        EXPECT_TRUE(Log::contains("TriggerTutorialWithDelay takes \"ID SECONDS\"")) << '"' << bad << '"';
+    // The old one-text form and arguments of the wrong number or kind are refused before the call.
+    for (const ValueList& bad : {ValueList{Value("5 0.5")}, ValueList{Value(5)}, ValueList{Value("five"), Value(1)},
+                                 ValueList{Value(5), Value(1), Value(2)}}) {
+        EXPECT_THROW(op->call(tut, std::span<const Value>(bad)), std::invalid_argument);
     }
+    Log::clear();
+    ValueList negative{Value(5), Value(-1.0f)};
+    op->call(tut, std::span<const Value>(negative));
+    EXPECT_TRUE(Log::contains("TriggerTutorialWithDelay needs a delay of 0 or more"));
 }
 
 TEST_F(TutorialTest, ListsShorterThanTheStepsAreReportedAndTheRestOfTheStepRuns) {
@@ -308,6 +343,31 @@ TEST_F(AutoTyperTest, TypesAfterTheShownTextAtTwentyFiveCharactersASecond) {
     EXPECT_EQ(box.text, "> 0123456789");
     frames(kFramesPerSecond);
     EXPECT_EQ(box.text, "> 0123456789");
+}
+
+TEST_F(AutoTyperTest, AStepPanelHiddenWhileTypingFinishesItsTextOnceWhenShownAgain) {
+    Text& box = typer("> ", "0123456789");
+    frames(8);  // 0.15 s: three characters
+    ASSERT_EQ(box.text, "> 012");
+    GameObject& panel = box.gameObject();
+    panel.setActive(false);
+    frames(kFramesPerSecond);
+    EXPECT_EQ(box.text, "> 012") << "nothing types while it is hidden";
+    panel.setActive(true);
+    frames(kFramesPerSecond);
+    EXPECT_EQ(box.text, "> 0123456789") << "the rest, once";
+    panel.setActive(false);
+    panel.setActive(true);
+    frames(kFramesPerSecond);
+    EXPECT_EQ(box.text, "> 0123456789") << "a finished text is not typed again";
+    // Switching the typer itself off and on while it types does not start a second run.
+    Text& other = typer("", "abcdef");
+    frames(3);
+    auto* typer = other.getComponent<AutoTyper>();
+    typer->setEnabled(false);
+    typer->setEnabled(true);
+    frames(kFramesPerSecond);
+    EXPECT_EQ(other.text, "abcdef");
 }
 
 TEST_F(AutoTyperTest, LettersOfSeveralBytesAppearWhole) {

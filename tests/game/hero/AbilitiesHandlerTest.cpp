@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/hero/AbilitiesHandler.h"
+#include "game/hero/PlayerCustomController.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Registration.h"
@@ -10,7 +11,9 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/Physics.h"
 #include "platform/render/LineRenderer.h"
+#include "platform/shooter/Health.h"
 #include "support/RuntimeFixture.h"
 
 namespace tobbin {
@@ -26,6 +29,10 @@ protected:
         auto& ground = Runtime::get().createObject("Ground");
         ground.transform().setPosition({0, -0.5f, 0});
         ground.addComponent<BoxCollider>().setSize({400, 1, 400});
+        // A tower well ahead of him that the rope takes hold of, beyond where a swing carries him.
+        tower = &Runtime::get().createObject("Tower");
+        tower->transform().setPosition({25, 40, 0});
+        tower->addComponent<BoxCollider>().setSize({2, 80, 80});
 
         hero = &Runtime::get().createObject("Hero");
         // Facing +x, so a move in world axes instead of his own would show.
@@ -34,6 +41,8 @@ protected:
         collider = &hero->addComponent<CapsuleCollider>();
         hero->addComponent<Animator>().setController("hero");
         hero->addComponent<LineRenderer>();
+        hero->addComponent<Health>();
+        hero->addComponent<PlayerCustomController>();
 
         auto& scene = Runtime::get().createObject("Abilities");
         scene.setActive(false);
@@ -58,6 +67,17 @@ protected:
     // The move of n frames of swing, in world axes for a hero facing +x.
     static vec3 swingMove(int n) { return vec3(16.0f, 8.0f, 0.0f) * (kDt * static_cast<float>(n)); }
 
+    // Whether the hero's standing capsule overlaps anything solid but himself.
+    bool insideSomething() const {
+        for (float h : {0.0f, 0.5f, 1.0f}) {
+            for (Collider* c : Physics::overlapSphere(at() + vec3(0, h, 0), 0.45f, Physics::kAllLayers,
+                                                      QueryTriggers::Ignore))
+                if (&c->gameObject() != hero) return true;
+        }
+        return false;
+    }
+
+    GameObject* tower = nullptr;
     GameObject* hero = nullptr;
     Collider* collider = nullptr;
     AbilitiesHandler* swing = nullptr;
@@ -171,6 +191,89 @@ TEST_F(SwingTest, TheRopeCatchesOnABuildingAhead) {
     frames(1);
     EXPECT_NEAR(swing->ropeAnchor().x, 11.0f, 1e-3f) << "on the building's near face";
     EXPECT_GT(swing->ropeAnchor().y, 5.0f);
+}
+
+TEST_F(SwingTest, WithNoBuildingHighEnoughInReachTheSwingIsRefused) {
+    struct Case {
+        const char* what;
+        vec3 at;
+        vec3 size;
+    } cases[] = {
+        {"open ground", {500, 40, 0}, {2, 80, 80}},
+        {"a wall hardly higher than he is", {12, 2.5f, 0}, {2, 5, 40}},
+        {"a tower beyond the rope's reach", {90, 40, 0}, {2, 80, 80}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        tower->transform().setPosition(k.at);
+        tower->getComponent<BoxCollider>()->setSize(k.size);
+        Physics::syncTransforms();
+        frames(1);
+        swing->playerSwingFunction();
+        frames(1);
+        EXPECT_NE(anim().currentStateName(), "Swinging");
+        EXPECT_FALSE(body().isKinematic());
+        EXPECT_TRUE(collider->enabled());
+        EXPECT_FALSE(line().enabled());
+    }
+}
+
+TEST_F(SwingTest, TheFlightStopsOutsideARooftopInItsWayAndLands) {
+    // A building whose roof edge the flight would climb into: the rope holds on its high tower part.
+    auto& block = Runtime::get().createObject("Block");
+    block.transform().setPosition({14, 4, 0});
+    block.addComponent<BoxCollider>().setSize({8, 8, 40});
+    frames(1);
+    swing->SwingFunction();
+    ASSERT_EQ(anim().currentStateName(), "Swinging");
+    int landed = framesToLanding();
+    ASSERT_GT(landed, 0);
+    EXPECT_LT(landed, 73) << "the building ended the flight early";
+    EXPECT_LT(at().x + 0.5f, 10.0f + 0.05f) << "he stopped at the wall, not inside it";
+    for (int i = 0; i < 120; ++i) {
+        frames(1);
+        ASSERT_FALSE(insideSomething()) << "frame " << i << " at " << at().x << ", " << at().y;
+    }
+}
+
+TEST_F(SwingTest, RepeatedPressesNeverCarryTheHeroIntoABuilding) {
+    auto& roof = Runtime::get().createObject("Roof");
+    roof.transform().setPosition({30, 10, 0});
+    roof.addComponent<BoxCollider>().setSize({30, 20, 60});
+    frames(1);
+    for (int i = 0; i < 400; ++i) {
+        if (i % 20 == 0) swing->playerSwingFunction();
+        frames(1);
+        ASSERT_FALSE(insideSomething()) << "frame " << i << " at " << at().x << ", " << at().y;
+    }
+}
+
+TEST_F(SwingTest, APullMidSwingIsIgnoredAndTheSwingLandsOnTime) {
+    auto& pull = *hero->getComponent<PlayerCustomController>();
+    swing->SwingFunction();
+    frames(30);
+    pull.pullCarFunction();
+    EXPECT_EQ(anim().currentStateName(), "Swinging");
+    EXPECT_EQ(30 + framesToLanding(), 73);
+    EXPECT_TRUE(collider->enabled());
+    // On the ground the pull plays.
+    frames(60);
+    pull.pullCarFunction();
+    EXPECT_EQ(anim().currentStateName(), "Pull");
+}
+
+TEST_F(SwingTest, ADeathMidSwingEndsTheSwingAndTheBodyFalls) {
+    swing->SwingFunction();
+    frames(30);
+    float high = at().y;
+    hero->getComponent<Health>()->die();
+    frames(1);
+    EXPECT_FALSE(body().isKinematic());
+    EXPECT_TRUE(collider->enabled());
+    frames(120);
+    EXPECT_LT(at().y, 1.1f) << "back on the ground from " << high;
+    swing->SwingFunction();
+    EXPECT_FALSE(body().isKinematic()) << "the dead do not swing";
 }
 
 TEST_F(SwingTest, AMissingHeroIsLoggedAndNothingBreaks) {

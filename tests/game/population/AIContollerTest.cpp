@@ -5,6 +5,7 @@
 
 #include "game/population/AIContoller.h"
 #include "platform/input/Input.h"
+#include "platform/ui/Gui.h"
 #include "support/RuntimeFixture.h"
 
 namespace tobbin {
@@ -26,6 +27,7 @@ protected:
     void TearDown() override {
         AIContoller::manager.reset();
         Input::pressKey("R", false);
+        Gui::clear();
         RuntimeTest::TearDown();
     }
     static AIContoller& registry() { return *AIContoller::manager.get(); }
@@ -73,6 +75,26 @@ TEST_F(AIContollerTest, TheDebugKeyReloadsOnlyInTheFrameOfTheCall) {
     step(1.0f / 16.0f, 2);
     Input::pressKey("R", false);
     EXPECT_EQ(registry().maxHumans, 8);
+}
+
+TEST_F(AIContollerTest, TheOverlayShowsTheCountersAndFrameRateOnlyWhileStatusIsOn) {
+    Runtime::get().scene().findByPath("Old")->getComponent<AIContoller>()->showStatus = false;
+    step(1.0f / 16.0f);
+    struct Line {
+        const char* text;
+        float y;
+    } const lines[] = {{"Max Vehicles: 0/5", 30}, {"Max Humans: 3/8", 60}, {"FPS: 0.0", 100}};
+    const auto& shown = Gui::shown();
+    ASSERT_EQ(shown.size(), std::size(lines));
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].text, lines[i].text);
+        EXPECT_EQ(shown[i].rect.min, vec2(10.0f, lines[i].y));
+        EXPECT_EQ(shown[i].rect.size, vec2(200.0f, 20.0f));
+        EXPECT_EQ(shown[i].color, vec4(0, 0, 0, 1)) << "black";
+    }
+    registry().showStatus = false;
+    step(1.0f / 16.0f);
+    EXPECT_TRUE(Gui::shown().empty());
 }
 
 }  // namespace

@@ -28,11 +28,28 @@ public:
     void lateUpdate() override { note("lateUpdate"); }
     void onDisable() override { note("onDisable"); }
     void onDestroy() override { note("onDestroy"); }
-    int twice(int v) { return v * 2; }
+    int twice(int v) {
+        note("twice");
+        return v * 2;
+    }
 
 private:
     void note(const char* hook) { trace.push_back(label + "." + hook); }
 };
+
+// Instances its template when it wakes, as a loadout instances its weapons.
+class Spawner : public Component {
+public:
+    TemplateRef spawn;
+    void awake() override {
+        if (!spawn.empty()) made = Runtime::get().instantiate(spawn.name, vec3(0), quat(1, 0, 0, 0));
+    }
+    GameObject* made = nullptr;
+};
+
+TOBBIN_REGISTER(Spawner) {
+    t.field("spawn", &Spawner::spawn);
+}
 
 TOBBIN_REGISTER(Probe) {
     t.field("label", &Probe::label);
@@ -173,7 +190,22 @@ TEST_F(LifecycleTest, ReferencesResolveByPathAndTemplatesBuildWithOverrides) {
     ASSERT_NE(spawned, nullptr);
     EXPECT_TRUE(approximately(spawned->find("Wheel")->transform().position(), vec3(0, -0.5f, 9)));
     EXPECT_EQ(Runtime::get().instantiate("Loop", vec3(0), quat(1, 0, 0, 0)), nullptr);
-    EXPECT_TRUE(Log::contains("nest too deeply"));
+    EXPECT_TRUE(Log::contains("in a cycle: Loop -> Loop"));
+}
+
+// SpawnA's spawner instances SpawnB, whose spawner instances SpawnA again: without a check this
+// recursed until the stack ran out.
+TEST_F(LifecycleTest, InstancingInACycleIsRefusedWithTheChain) {
+    GameObject* a = Runtime::get().instantiate("SpawnA", vec3(0), quat(1, 0, 0, 0));
+    ASSERT_NE(a, nullptr);
+    GameObject* b = a->getComponent<Spawner>()->made;
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->getComponent<Spawner>()->made, nullptr);
+    EXPECT_TRUE(Log::contains("in a cycle: SpawnA -> SpawnB -> SpawnA"));
+    // The chain is cleared afterwards: the same template instances again.
+    Log::clear();
+    EXPECT_NE(Runtime::get().instantiate("SpawnB", vec3(0), quat(1, 0, 0, 0)), nullptr);
+    EXPECT_TRUE(Log::contains("in a cycle: SpawnB -> SpawnA -> SpawnB"));
 }
 
 TEST_F(LifecycleTest, SendMessageReachesEveryReceiverAndReportsAMissingOne) {
@@ -182,12 +214,14 @@ TEST_F(LifecycleTest, SendMessageReachesEveryReceiverAndReportsAMissingOne) {
     o.addComponent<Probe>().label = "b";
     trace.clear();
     o.sendMessage("twice", 4);
+    EXPECT_EQ(trace, (Trace{"a.twice", "b.twice"})) << "every receiver on the object, in order";
     EXPECT_FALSE(Log::contains("no receiver"));
     o.sendMessage("nobodyHasThis", {}, true);
     EXPECT_TRUE(Log::contains("sendMessage 'nobodyHasThis' to 'Target' had no receiver"));
     const OpInfo* op = TypeInfo::of<Probe>().op("twice");
     ASSERT_NE(op, nullptr);
-    EXPECT_EQ(op->arg, ArgKind::Int);
+    ASSERT_EQ(op->params.size(), 1u);
+    EXPECT_EQ(op->params[0].kind, ArgKind::Int);
     EXPECT_EQ(op->call(o.getComponent<Probe>(), 21).toInt(), 42);
 }
 

@@ -23,7 +23,7 @@ TOBBIN_REGISTER(Settings) {
 
 class Keeper : public Component {
 public:
-    static inline Instance<Keeper> instance;
+    static inline Instance<Keeper> instance{InstanceScope::AcrossScenes};
     int chosen = 0;
     Mode mode = Mode::Off;
     Settings settings;
@@ -84,6 +84,10 @@ TEST_F(SceneFileTest, FieldsOfEveryKindLoad) {
     EXPECT_EQ(TypeInfo::of<Keeper>().field("mode")->get(k).format(), "Auto");
 }
 
+// Deep enough to overflow the stack of the parse and of the loader.
+const std::string kDeepScene = R"({"objects": [{"name": "A", "components": [{"type": "Keeper", "settings": )" +
+                               std::string(200000, '[') + std::string(200000, ']') + "}]}]}";
+
 struct BadFile {
     const char* what;
     const char* text;
@@ -137,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "field 'mode': no value named 'Sideways'"},
         BadFile{"layer", R"({"objects": [{"name": "A", "layer": 40}]})", "object 'A', field 'layer'"},
         BadFile{"unknown template", R"({"objects": [{"name": "A", "template": "Ghost"}]})",
-                "object 'A', field 'template'"}),
+                "object 'A', field 'template'"},
+        BadFile{"deep nesting", kDeepScene.c_str(), "Bad.json: the data nests deeper than 256 levels"}),
     [](const auto& info) {
         std::string name = info.param.what;
         for (char& c : name) {

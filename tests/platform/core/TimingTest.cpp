@@ -106,7 +106,7 @@ TEST_F(TimingTest, NothingFiresWhileTheTimeScaleIsZero) {
 TEST_F(TimingTest, TimeScaleZeroStopsFixedSteps) {
     struct Stepper : Component {};
     int steps = 0;
-    int hook = Runtime::get().addHook(Runtime::Stage::FixedStep, [&] { ++steps; });
+    int hook = Runtime::get().addSystem(Slot::PhysicsStep, [&] { ++steps; });
     frames(60);
     EXPECT_EQ(steps, 50);  // 1 s of 0.02 s steps
     Time::setTimeScale(0.0f);
@@ -116,23 +116,25 @@ TEST_F(TimingTest, TimeScaleZeroStopsFixedSteps) {
     // A long hitch is clamped before it reaches the accumulator: a few steps, not a spiral.
     Runtime::get().frame(5.0f);
     EXPECT_EQ(steps, 55);
-    Runtime::get().removeHook(hook);
+    Runtime::get().removeSystem(hook);
 }
 
 TEST_F(TimingTest, ARepeatingCallFiresFirstThenEveryPeriod) {
+    // Times off the 1/60 s frame grid: a repeat counted from the frame it fired in, instead of from
+    // when it was due, drifts a frame late by the second call.
     Timer& t = timer();
-    t.invokeRepeating("ping", 0.2f, 0.5f);
+    t.invokeRepeating("ping", 0.11f, 0.36f);
     frames(80);  // 1.333 s
-    ASSERT_EQ(t.pings.size(), 3u);
-    const double expected[] = {0.2, 0.7, 1.2};
-    for (int i = 0; i < 3; ++i) {
+    const double expected[] = {0.11, 0.47, 0.83, 1.19};
+    ASSERT_EQ(t.pings.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
         // Calls are made in the first frame at or after their time.
-        EXPECT_GE(t.pings[i] + 1e-9, expected[i]);
-        EXPECT_LT(t.pings[i], expected[i] + kFrame);
+        EXPECT_GE(t.pings[i] + 1e-6, expected[i]) << i;
+        EXPECT_LT(t.pings[i], expected[i] + kFrame) << i;
     }
     t.cancelInvoke("ping");
     frames(60);
-    EXPECT_EQ(t.pings.size(), 3u);
+    EXPECT_EQ(t.pings.size(), 4u);
 }
 
 TEST_F(TimingTest, ARepeatingCallCanCancelItselfFromInside) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "app/Console.h"
 #include "platform/core/Assets.h"
@@ -28,12 +29,12 @@ struct Edges {
 };
 Edges frameReading(const char* button) {
     Edges e;
-    int hook = Runtime::get().addHook(Runtime::Stage::Render, [&] {
+    int hook = Runtime::get().addSystem(Slot::Render, [&] {
         e.down = Input::getButtonDown(button);
         e.up = Input::getButtonUp(button);
     });
     Runtime::get().frame(kFrame);
-    Runtime::get().removeHook(hook);
+    Runtime::get().removeSystem(hook);
     return e;
 }
 
@@ -132,6 +133,25 @@ TEST_F(TouchControlsTest, TheConsoleDrivesTheSameLayer) {
     EXPECT_EQ(fire->drawColor().x, 1.0f);
 }
 
+// `pointer` drags what a mouse drags: the joystick (not a button) follows it and lets go on release.
+TEST_F(TouchControlsTest, TheConsolesPointerDragsTheJoystickAsTheMouseDoes) {
+    Console console;
+    EXPECT_EQ(console.execute("pointer down 150 150"), "ok");
+    EXPECT_EQ(console.execute("pointer move 250 150"), "ok");
+    EXPECT_EQ(console.execute("step 1"), "ok");
+    EXPECT_NEAR(Input::getAxis("Horizontal"), 1.0f, 1e-4f);
+    EXPECT_NEAR(knob().x, 100.0f, 1e-3f);
+    EXPECT_EQ(console.execute("pointer move 150 200"), "ok");
+    EXPECT_EQ(console.execute("step 1"), "ok");
+    EXPECT_NEAR(Input::getAxis("Vertical"), 0.5f, 1e-4f);
+    EXPECT_EQ(console.execute("pointer up"), "ok");
+    EXPECT_EQ(console.execute("step 1"), "ok");
+    EXPECT_NEAR(Input::getAxis("Vertical"), 0.0f, 1e-4f);
+    EXPECT_NEAR(knob().y, 0.0f, 1e-3f);
+    for (const char* bad : {"pointer up", "pointer down 1", "pointer sideways 1 2", "pointer move x 2"})
+        EXPECT_TRUE(console.execute(bad).starts_with("error: ")) << bad;
+}
+
 class BindingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -196,12 +216,52 @@ TEST_F(BindingsTest, ATapBetweenTwoFramesShowsAsOneFrameDownThenUp) {
     EXPECT_FALSE(after.up);
 }
 
+TEST_F(BindingsTest, AMouseLookDragCountsOnlyTheMovementMadeWithItsButtonDown) {
+    // The built-in look: "Mouse X" and "Mouse Y" are a tenth of the pixels moved with the right
+    // button held. Each case is what arrived between two frames, in order.
+    struct Arrival {
+        enum { Move, Press, Release } what;
+        vec2 by{0.0f};
+    };
+    struct Case {
+        const char* name;
+        bool heldBefore;
+        std::vector<Arrival> arrivals;
+        vec2 look;
+    };
+    const Case cases[] = {
+        {"moved, then pressed and dragged", false,
+         {{Arrival::Move, {300, -200}}, {Arrival::Press}, {Arrival::Move, {10, 5}}},
+         {1.0f, 0.5f}},
+        {"dragged, released, moved on", true,
+         {{Arrival::Move, {20, 0}}, {Arrival::Release}, {Arrival::Move, {-400, 90}}},
+         {2.0f, 0.0f}},
+        {"held all along", true, {{Arrival::Move, {30, 10}}, {Arrival::Move, {10, 10}}}, {4.0f, 2.0f}},
+        {"not held", false, {{Arrival::Move, {50, 50}}}, {0.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Input::reset();
+        Input::pressKey("Mouse 1", c.heldBefore);
+        step();
+        for (const Arrival& a : c.arrivals) {
+            if (a.what == Arrival::Move)
+                Input::addMouseMotion(a.by);
+            else
+                Input::pressKey("Mouse 1", a.what == Arrival::Press);
+        }
+        step();
+        EXPECT_NEAR(Input::getAxis("Mouse X"), c.look.x, 1e-4f);
+        EXPECT_NEAR(Input::getAxis("Mouse Y"), c.look.y, 1e-4f);
+    }
+}
+
 TEST_F(BindingsTest, ABrokenFileIsReportedAndTheBuiltInBindingsServe) {
     write(R"({"buttons": {"Jump": [3]}})");
     Input::pressKey("W", true);
     step();
-    EXPECT_TRUE(Log::contains("bindings.json: input bindings refused"));
-    EXPECT_TRUE(Log::contains("button 'Jump': key names are strings"));
+    EXPECT_TRUE(Log::contains("input bindings refused, the built-in ones are used"));
+    EXPECT_TRUE(Log::contains("bindings.json, field 'buttons.Jump': key names are strings"));
     EXPECT_EQ(Input::getAxis("Vertical"), 1.0f);
 }
 

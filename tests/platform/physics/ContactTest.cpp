@@ -1,6 +1,10 @@
 #include "platform/core/Registration.h"
 #include "platform/physics/Collision.h"
 #include "platform/physics/PhysicsScene.h"
+#include "platform/physics/HingeJoint.h"
+#include "platform/physics/WheelCollider.h"
+
+#include <algorithm>
 
 namespace tobbin::testing {
 
@@ -199,6 +203,61 @@ TEST_F(ContactTest, CollisionsReachTheBodyObjectAndTheChildColliderObjectOnBothS
     EXPECT_EQ(wallProbe.collisionExits, 1);
     EXPECT_EQ(carProbe.collisionExits, 1);
     EXPECT_EQ(carProbe.log.front(), "collisionEnter Wall");
+}
+
+// A busy object (a character with many parts' scripts) hears every callback on each of them.
+TEST_F(ContactTest, EveryComponentOfACrowdedObjectHearsTheContact) {
+    GameObject& zone = box("Zone", {0, 0, 0}, {2, 2, 2});
+    zone.getComponent<BoxCollider>()->setIsTrigger(true);
+    std::vector<ContactProbe*> probes;
+    for (int i = 0; i < 40; ++i)
+        probes.push_back(&zone.addComponent<ContactProbe>());
+    GameObject& mover = box("Mover", {0, 0, 0}, {0.5f, 0.5f, 0.5f});
+    body(mover).setIsKinematic(true);
+    step();
+    for (size_t i = 0; i < probes.size(); ++i)
+        EXPECT_EQ(probes[i]->triggerEnters, 1) << "probe " << i;
+}
+
+// Components destroyed without being switched off first, in whatever order their objects go,
+// as at program exit with a scene loaded: the world forgets them and carries on.
+TEST_F(ContactTest, PartsDestroyedWithoutSwitchingOffLeaveTheWorldWhole) {
+    for (bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed);
+        SetUp();
+        Physics::setGravity({0, -9.81f, 0});
+        ground();
+        GameObject& car = box("Car", {0, 1.2f, 0}, {1.8f, 0.5f, 4.0f});
+        body(car, 1200);
+        for (int i = 0; i < 4; ++i) {
+            auto& w = object("WheelCollider", {i % 2 ? 0.8f : -0.8f, 0.9f, i < 2 ? 1.4f : -1.4f}, &car)
+                          .addComponent<WheelCollider>();
+            w.radius = 0.4f;
+        }
+        box("Bumper", {0, 1.2f, 2.5f}, {2, 0.5f, 1}, &car).getComponent<BoxCollider>()->setIsTrigger(true);
+        GameObject& crate = box("Crate", {4, 3, 0}, {1, 1, 1});
+        body(crate);
+        // A trailer hitch: the joint's own object goes first one way round, its connected body's
+        // the other.
+        auto& hitch = crate.addComponent<HingeJoint>();
+        hitch.connectedBody = car.getComponent<Rigidbody>();
+        hitch.axis = {0, 1, 0};
+        run(0.5f);
+        ASSERT_TRUE(hitch.isHolding());
+        // Take the roots away as the runtime's end does: no onDisable, objects and their
+        // children freed in order.
+        auto& roots = const_cast<std::vector<std::unique_ptr<GameObject>>&>(Runtime::get().scene().roots());
+        if (reversed) std::reverse(roots.begin(), roots.end());
+        while (!roots.empty())
+            roots.erase(roots.begin());
+
+        GameObject& ball = object("Ball", {0, 2, 0});
+        ball.addComponent<SphereCollider>().setRadius(0.5f);
+        body(ball);
+        ground();
+        run(1.5f);
+        EXPECT_NEAR(ball.transform().position().y, 0.5f, 0.05f) << "the world still simulates";
+    }
 }
 
 TEST_F(ContactTest, TheLayerMatrixLetsIgnoredLayersPassThrough) {

@@ -247,18 +247,26 @@ TEST_F(RigidbodyTest, InterpolationShowsAPoseBetweenTheLastTwoSteps) {
     rb.setUseGravity(false);
     rb.setInterpolation(RigidbodyInterpolation::Interpolate);
     rb.setVelocity({6, 0, 0});
+    GameObject& mark = object("Mark", {0, 1, 0}, &o);  // a part drawn with the body
     // Frames of 1/60 s against steps of 1/50 s: the shown pose trails the simulated one by less
-    // than a step and never jumps back.
+    // than a step and never jumps back. It is shown on the render side; game logic reads the
+    // simulated pose.
     float last = -1.0f;
     for (int i = 0; i < 30; ++i) {
         Runtime::get().frame(1.0f / 60.0f);
-        float shown = o.transform().position().x;
+        float shown = o.transform().renderMatrix()[3].x;
         EXPECT_GT(shown, last);
         EXPECT_LE(shown, rb.position().x + 1e-5f);
         EXPECT_GT(shown, rb.position().x - 6.0f * 0.02f - 1e-4f);
+        EXPECT_FLOAT_EQ(o.transform().position().x, rb.position().x)
+            << "the transform holds the simulated pose";
+        EXPECT_NEAR(mark.transform().renderMatrix()[3].x, shown, 1e-4f) << "its parts are drawn with it";
         last = shown;
     }
-    EXPECT_NEAR(rb.velocity().x, 6.0f, 1e-4f) << "blending the transform is not a teleport";
+    EXPECT_NEAR(rb.velocity().x, 6.0f, 1e-4f) << "blending the shown pose is not a teleport";
+    // Moving the object ends the blend at once: it is drawn where it was put.
+    o.transform().setPosition({20, 0, 0});
+    EXPECT_FLOAT_EQ(o.transform().renderMatrix()[3].x, 20.0f);
 }
 
 TEST_F(RigidbodyTest, BadNumbersAreReportedByObjectAndFieldAndTheWorldGoesOn) {

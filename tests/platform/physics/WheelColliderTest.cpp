@@ -190,3 +190,73 @@ TEST_F(WheelColliderTest, AWheelWithoutABodyIsReported) {
 
 }  // namespace
 }  // namespace tobbin::testing
+
+namespace tobbin::testing {
+namespace {
+
+// Tuning a model computes (a stiffness divided by a grip that reached zero) or scene data gets
+// wrong: the car neither flies off nor turns into numbers that are not numbers.
+TEST_F(WheelColliderTest, NonsenseFrictionNeverBreaksTheCar) {
+    struct Case {
+        const char* name;
+        void (*spoil)(WheelCollider&);
+        bool drives;  // still pulls away
+    };
+    const std::vector<Case> cases = {
+        {"stiffness 0", [](WheelCollider& w) { w.forwardFriction.stiffness = 0; }, false},
+        {"stiffness below 0", [](WheelCollider& w) { w.forwardFriction.stiffness = -2; }, false},
+        {"stiffness not a number", [](WheelCollider& w) { w.forwardFriction.stiffness = NAN; }, false},
+        {"stiffness infinite", [](WheelCollider& w) { w.forwardFriction.stiffness = INFINITY; }, true},
+        {"extremum at 0", [](WheelCollider& w) { w.sidewaysFriction.extremumSlip = 0; }, true},
+        {"extremum at the asymptote",
+         [](WheelCollider& w) { w.forwardFriction.asymptoteSlip = w.forwardFriction.extremumSlip; }, true},
+        {"motor torque not a number", [](WheelCollider& w) { w.motorTorque = NAN; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Car car = makeCar();
+        car.drive(1500, 0, 10);
+        for (WheelCollider* w : car.wheels)
+            c.spoil(*w);
+        steps(100);
+        vec3 p = car.root->transform().position();
+        ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+        EXPECT_GT(car.root->transform().up().y, 0.95f);
+        EXPECT_NEAR(p.y, 0.8f, 0.1f) << "still on its springs";
+        for (WheelCollider* w : car.wheels) {
+            EXPECT_TRUE(std::isfinite(w->rpm()));
+            WheelHit hit;
+            if (w->getGroundHit(hit)) {
+                EXPECT_TRUE(std::isfinite(hit.forwardSlip) && std::isfinite(hit.sidewaysSlip));
+            }
+        }
+        EXPECT_EQ(car.forwardSpeed() > 2.0f, c.drives) << "speed " << car.forwardSpeed();
+    }
+    EXPECT_TRUE(Log::contains("is not a number; it counts as 0"));
+}
+
+// A long vehicle (a bus, a train of carts) may carry any number of wheels.
+TEST_F(WheelColliderTest, EveryWheelOfAManyWheeledBodyCarriesItsShare) {
+    meshGround(4, 100);
+    GameObject& root = box("Centipede", {0, 1.0f, 0}, {1.0f, 0.4f, 12.0f});
+    Rigidbody& rb = body(root, 2400);
+    std::vector<WheelCollider*> wheels;
+    for (int i = 0; i < 24; ++i) {
+        vec3 place((i % 2) ? 0.5f : -0.5f, 0.7f, -5.5f + (i / 2) * 1.0f);
+        auto& w = object("WheelCollider", place, &root).addComponent<WheelCollider>();
+        w.radius = 0.3f;
+        w.suspensionDistance = 0.2f;
+        wheels.push_back(&w);
+    }
+    run(3);
+    for (size_t i = 0; i < wheels.size(); ++i) {
+        WheelHit hit;
+        ASSERT_TRUE(wheels[i]->getGroundHit(hit)) << "wheel " << i;
+        EXPECT_NEAR(hit.force, 2400 * 9.81f / 24, 30.0f) << "wheel " << i;
+    }
+    EXPECT_GT(rb.transform().up().y, 0.999f) << "level: no wheel left out";
+}
+
+}  // namespace
+}  // namespace tobbin::testing

@@ -75,6 +75,57 @@ TEST_F(RenderTest, VisibilityToAnyCameraIsWorkedOutWithoutAWindow) {
     EXPECT_FALSE(behind.isVisible());
 }
 
+// Visibility answers for the last render step, whenever it is asked: what moved since counts
+// from the next step, and a renderer switched on since has not been seen.
+TEST_F(RenderTest, VisibilityAnswersForTheLastRenderStepWhenAsked) {
+    Camera& cam = camera("Front", vec3(0), vec3(0));
+    MeshRenderer& ahead = box("Ahead", {0, 0, 10});
+    Runtime::get().frame(kFrame);
+    cam.transform().setEulerAngles({0, 180, 0});  // turned away after the step
+    EXPECT_TRUE(ahead.isVisible()) << "first asked after the camera turned: still the step's view";
+    MeshRenderer& late = box("Late", {0, 0, 12});
+    EXPECT_FALSE(late.isVisible()) << "switched on after the step";
+    Runtime::get().frame(kFrame);
+    EXPECT_FALSE(ahead.isVisible());
+    EXPECT_FALSE(late.isVisible());
+    cam.transform().setEulerAngles({0, 0, 0});
+    Runtime::get().frame(kFrame);
+    EXPECT_TRUE(late.isVisible());
+    cam.cullingMask = ~(1 << 3);
+    late.gameObject().setLayer(3);
+    Runtime::get().frame(kFrame);
+    EXPECT_FALSE(late.isVisible()) << "a layer the camera leaves out";
+    EXPECT_TRUE(ahead.isVisible());
+}
+
+// The box of a standing renderer is kept; whatever it is made from changing makes a new one.
+TEST_F(RenderTest, ARenderersBoxFollowsItsParentsItsMeshAndItsFilter) {
+    GameObject& carrier = Runtime::get().createObject("Carrier");
+    MeshRenderer& r = box("Box", {0, 0, 0});
+    r.gameObject().setParent(&carrier);
+    auto maxX = [&] { return r.worldBounds().max.x; };
+    EXPECT_NEAR(maxX(), 0.5f, 1e-5f);
+    carrier.transform().setPosition({10, 0, 0});
+    EXPECT_NEAR(maxX(), 10.5f, 1e-5f) << "the parent moved";
+    carrier.transform().setLocalScale(vec3(2));
+    EXPECT_NEAR(maxX(), 11.0f, 1e-5f) << "the parent grew";
+
+    auto* filter = r.getComponent<MeshFilter>();
+    auto mesh = std::make_shared<Mesh>("Built");
+    mesh->setVertices({{0, 0, 0}, {3, 0, 0}, {0, 1, 0}});
+    mesh->setTriangles({0, 1, 2});
+    filter->setMesh(mesh);
+    EXPECT_NEAR(maxX(), 16.0f, 1e-5f) << "a new mesh";
+    mesh->setVertices({{0, 0, 0}, {4, 0, 0}, {0, 1, 0}});
+    EXPECT_NEAR(maxX(), 18.0f, 1e-5f) << "the mesh's vertices changed";
+
+    destroy(*filter);
+    Runtime::get().frame(kFrame);
+    EXPECT_TRUE(r.worldBounds().empty()) << "no filter, nothing drawn";
+    r.gameObject().addComponent<MeshFilter>().setMesh(Mesh::primitive("Cube"));
+    EXPECT_NEAR(maxX(), 11.0f, 1e-5f) << "a new filter";
+}
+
 TEST_F(RenderTest, TheMainCameraProjectsLikeTheGameExpects) {
     Camera& other = camera("Other", vec3(0), vec3(0, 90, 0));
     Camera& main = camera("Main", vec3(0, 2, 0), vec3(0));

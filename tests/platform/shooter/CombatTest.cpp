@@ -4,6 +4,7 @@
 
 #include "ShooterFixture.h"
 #include "platform/physics/SphereCollider.h"
+#include "platform/shooter/EnemyBrain.h"
 #include "platform/shooter/HitZone.h"
 #include "platform/shooter/Projectile.h"
 
@@ -104,6 +105,30 @@ TEST_F(ShooterTest, DeathIsRaisedOnceAndTheRosterDropsTheDead) {
     EXPECT_EQ(CharacterRoster::count(), 0) << "a destroyed character leaves too";
 }
 
+// Every character asks the roster each frame, so it keeps its entries ready; they must still
+// follow the characters: an actor added after the Health is found, one taken away is gone, and a
+// character being destroyed leaves at once, not at the end of the frame.
+TEST_F(ShooterTest, TheRosterFollowsActorsThatComeAndGoAndCharactersBeingDestroyed) {
+    auto& late = Runtime::get().createObject("Late");
+    late.addComponent<Health>();  // joins before it has an actor
+    ASSERT_EQ(CharacterRoster::all().size(), 1u);
+    EXPECT_EQ(CharacterRoster::all()[0].actor, nullptr);
+    auto& actor = late.addComponent<Combatant>();
+    EXPECT_EQ(CharacterRoster::all()[0].actor, &actor);
+    destroy(actor);
+    frames(1);
+    EXPECT_EQ(CharacterRoster::all()[0].actor, nullptr);
+
+    auto& b = character("B", {3, 0, 0});
+    frames(1);
+    EXPECT_EQ(CharacterRoster::count(), 2);
+    destroy(b);
+    EXPECT_FALSE(CharacterRoster::contains(b));
+    EXPECT_EQ(CharacterRoster::count(), 1);
+    ASSERT_EQ(CharacterRoster::all().size(), 1u);
+    EXPECT_EQ(CharacterRoster::all()[0].object, &late);
+}
+
 class ProjectileTest : public ShooterTest {
 protected:
     void SetUp() override {
@@ -173,6 +198,128 @@ TEST_F(ProjectileTest, AnExplosionHurtsEachCharacterOnceFallingOffWithDistance) 
     EXPECT_NEAR(farOne.getComponent<Health>()->health, 75.0f, 0.01f);
     EXPECT_FLOAT_EQ(outside.getComponent<Health>()->health, 100.0f);
     EXPECT_EQ(nearOne.getComponent<Health>()->lastHit().hitType, HitType::Explosion);
+}
+
+TEST_F(ShooterTest, AFallenBodyStaysWhereItFellWhenBumpedIntoAndIsNoPlaceToStandIn) {
+    auto& corpse = character("Corpse", {0, 0, 3}, 1, 0, [](GameObject& o) { o.addComponent<BodyMotor>(); });
+    auto& walker =
+        character("Walker", {0, 0, 0}, 0, 0, [](GameObject& o) { o.addComponent<BodyMotor>().walkSpeed = 2.5f; });
+    frames(10);
+    Health::of(corpse)->die();
+    frames(10);
+    vec3 fell = corpse.transform().position();
+    // He walks straight into the body and keeps pushing for ten seconds.
+    walker.getComponent<BodyMotor>()->moveInput = kForward;
+    for (int i = 0; i < 600; ++i) {
+        frames(1);
+        vec3 gap = corpse.transform().position() - walker.transform().position();
+        ASSERT_GT(glm::length(vec3(gap.x, 0, gap.z)), 0.7f) << "frame " << i << ": standing inside the body";
+    }
+    vec3 moved = corpse.transform().position() - fell;
+    EXPECT_LT(glm::length(vec3(moved.x, 0, moved.z)), 0.05f);
+}
+
+TEST_F(ShooterTest, AnEnemyClosingInKeepsAFightingDistance) {
+    auto& hero = character("Hero", {0, 0, 0}, 0, 0, [](GameObject& o) { o.addComponent<BodyMotor>(); });
+    // A brawler: he must come close to fight, which used to mean into the hero's body.
+    auto& enemy = character("Brawler", {0, 0, 8}, 1, 180, [](GameObject& o) {
+        o.addComponent<BodyMotor>();
+        auto& brain = o.addComponent<EnemyBrain>();
+        brain.weaponIndex = -1;
+        brain.fireDistance = 0.5f;
+    });
+    frames(2);
+    enemy.getComponent<EnemyBrain>()->alertTo(hero);
+    float nearest = 1e9f;
+    for (int i = 0; i < 600; ++i) {
+        frames(1);
+        vec3 gap = enemy.transform().position() - hero.transform().position();
+        nearest = std::min(nearest, glm::length(vec3(gap.x, 0, gap.z)));
+    }
+    EXPECT_GT(nearest, 1.2f) << "the capsules never meet";
+    EXPECT_LT(nearest, 2.5f) << "yet he came up to fight";
+}
+
+// Close quarters: the hero at the origin facing +z, the follow camera over his right shoulder, a
+// gangster held still where the case puts him.
+class CloseQuartersTest : public ShooterTest {
+protected:
+    static constexpr vec3 kCamera{0.6f, 1.6f, -3.6f};
+
+    // Kinematic, so that two bodies pressed into each other stay so.
+    GameObject& standStill(const char* name, vec3 at, int side = 1, float yaw = 180) {
+        return character(name, at, side, yaw,
+                         [](GameObject& o) { o.getComponent<Rigidbody>()->setIsKinematic(true); });
+    }
+    // A gun held at the right hand, its muzzle `barrel` ahead of the grip.
+    static Firearm& heldGun(GameObject& hero, float barrel) {
+        Firearm& g = gun(hero);
+        auto& muzzle = Runtime::get().createObject("Muzzle", &g.gameObject());
+        muzzle.transform().setLocalPosition({0, 0.03f, barrel});
+        g.muzzle = Ref<Transform>(&muzzle.transform());
+        return g;
+    }
+    static void clearAway(std::initializer_list<GameObject*> objects) {
+        for (GameObject* o : objects)
+            Runtime::get().destroy(*o);
+        frames(1);
+    }
+};
+
+TEST_F(CloseQuartersTest, AShotHitsWhoeverStandsAtTheBarrelThoughTheCrosshairIsBesideHim) {
+    struct Case {
+        const char* what;
+        float barrel;  // the rifle's 0.5, the gatling's 0.9
+        vec3 gangster;
+    } const cases[] = {
+        {"rifle, its muzzle inside him", 0.5f, {0, 0, 0.8f}},
+        {"gatling, its barrel through him", 0.9f, {0, 0, 0.85f}},
+        {"gatling, its muzzle inside him", 0.9f, {0.1f, 0, 1.2f}},
+        {"rifle, a step in front of its muzzle", 0.5f, {0.2f, 0, 1.6f}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto& hero = standStill("Hero", {0, 0, 0}, 0, 0);
+        Firearm& g = heldGun(hero, k.barrel);
+        auto& gangster = standStill("Gangster", k.gangster);
+        frames(2);
+        // The crosshair looks straight ahead past his side, as it does over the hero's shoulder.
+        ASSERT_TRUE(g.fire(kCamera, kForward, hero.getComponent<Combatant>()));
+        EXPECT_FLOAT_EQ(Health::of(gangster)->health, 90.0f);
+        clearAway({&hero, &gangster});
+    }
+}
+
+TEST_F(CloseQuartersTest, TheBatHitsTheOneInFrontOfItsSwingAndNobodyBehindOrOutOfReach) {
+    struct Case {
+        const char* what;
+        vec3 gangster;
+        bool hit;
+        bool aimAtHim;  // the crosshair on his chest; else straight ahead
+    } const cases[] = {
+        {"a metre ahead", {0, 0, 1.0f}, true, false},
+        {"ahead to the right, under the crosshair", {0.75f, 0, 0.75f}, true, true},
+        {"ahead to the left, under the crosshair", {-0.75f, 0, 0.75f}, true, true},
+        {"pressed up against him", {0, 0, 0.35f}, true, false},
+        {"behind him", {0, 0, -1.0f}, false, false},
+        {"out of the bat's reach", {0, 0, 3.2f}, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto& hero = standStill("Hero", {0, 0, 0}, 0, 0);
+        Firearm& bat = heldGun(hero, 0.6f);
+        bat.isMelee = true;
+        bat.meleeRange = 2.2f;
+        auto& gangster = standStill("Gangster", k.gangster);
+        frames(2);
+        vec3 aim = k.aimAtHim ? k.gangster + kChest - kCamera : kForward;
+        ASSERT_TRUE(bat.fire(kCamera, aim, hero.getComponent<Combatant>()));
+        EXPECT_FLOAT_EQ(Health::of(gangster)->health, k.hit ? 90.0f : 100.0f);
+        if (k.hit) {
+            EXPECT_EQ(Health::of(gangster)->lastHit().hitType, HitType::Melee);
+        }
+        clearAway({&hero, &gangster});
+    }
 }
 
 }  // namespace

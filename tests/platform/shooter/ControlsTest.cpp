@@ -170,5 +170,60 @@ TEST_F(ShooterTest, TheCameraShakeMovesTheViewAndEndsAfterItsDuration) {
     EXPECT_EQ(cam.viewMatrix(), still);
 }
 
+TEST_F(ShooterTest, TheCameraPullsInFrontOfACharacterOrAWallBehindTheHeroButNotForTheHero) {
+    auto& hero = character("Hero", {0, 0, 0}, 0);
+    auto& camObject = Runtime::get().createObject("Camera");
+    camObject.addComponent<Camera>();
+    auto& follow = camObject.addComponent<FollowCamera>();
+    follow.target = &hero.transform();
+    follow.readInput = false;
+    follow.pitch = 0.0f;
+    frames(2);
+    // Nothing behind him: the whole distance, though the cast starts beside his own capsule.
+    vec3 pivot = hero.transform().position() + vec3(follow.shoulder, follow.height, 0);
+    EXPECT_NEAR(glm::length(camObject.transform().position() - pivot), follow.distance, 0.01f);
+
+    struct Case {
+        const char* what;
+        bool character;
+    } cases[] = {{"a gangster behind him", true}, {"a wall behind him", false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        GameObject* blocker;
+        if (k.character) {
+            // On the character layer, as every framework character is.
+            blocker = &character("Gangster", {follow.shoulder, 0, -2.5f}, 1, 0,
+                                 [](GameObject& o) { o.addComponent<BodyMotor>(); });
+        } else {
+            blocker = &Runtime::get().createObject("Wall");
+            blocker->transform().setPosition({0, 1, -2.6f});
+            blocker->addComponent<BoxCollider>().setSize({6, 4, 0.2f});
+        }
+        frames(2);
+        float camZ = camObject.transform().position().z;
+        // In front of the blocker's near side (the capsule's 0.4 radius, the wall's 0.1 half depth).
+        float nearSide = k.character ? -2.5f + 0.4f : -2.5f;
+        EXPECT_GT(camZ, nearSide + 0.05f);
+        Runtime::get().destroy(*blocker);
+        frames(60);
+        EXPECT_NEAR(glm::length(camObject.transform().position() - pivot), follow.distance, 0.01f)
+            << "back out once it is gone";
+    }
+}
+
+TEST_F(ShooterTest, AgainstAWallTheCameraStaysOnTheHerosSideOfIt) {
+    auto& hero = character("Hero", {0, 0, 0}, 0);
+    auto& wall = Runtime::get().createObject("Wall");
+    wall.transform().setPosition({0.7f, 1.5f, 0});  // right at his shoulder
+    wall.addComponent<BoxCollider>().setSize({0.2f, 6, 20});
+    auto& camObject = Runtime::get().createObject("Camera");
+    camObject.addComponent<Camera>();
+    auto& follow = camObject.addComponent<FollowCamera>();
+    follow.target = &hero.transform();
+    follow.readInput = false;
+    frames(2);
+    EXPECT_LT(camObject.transform().position().x, 0.6f) << "not inside the wall or beyond it";
+}
+
 }  // namespace
 }  // namespace tobbin

@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "platform/core/Log.h"
+#include "support/StoreLock.h"
 
 namespace tobbin {
 namespace {
@@ -271,6 +273,7 @@ TEST_P(DamagedFileTest, IsMovedAsideAndTheStoreStartsEmpty) {
         EXPECT_FALSE(store.inMemory());
         EXPECT_FALSE(store.hasKey("key1"));
         EXPECT_TRUE(logged(LogLevel::Warning, file().string()));
+        EXPECT_TRUE(logged(LogLevel::Warning, "starting with empty progress"));
         store.setInt("CashReward", 300);
     }
     const auto copies = damagedCopies();
@@ -317,6 +320,223 @@ TEST_F(StoreTest, UnwritableFolderFallsBackToMemory) {
 
     store.atomically([&] { store.setInt("CashReward", 90); });
     EXPECT_EQ(store.getInt("CashReward"), 90);
+}
+
+// A file of 2000 values and 300 analytics events, then one table's page broken on disk: the other
+// table must come through whole, and of the broken one every row that still reads.
+class DamagedTableTest : public StoreTest {
+protected:
+    static constexpr int kPage = 4096;
+
+    void writeProgress() {
+        Store store(file());
+        store.atomically([&] {
+            for (int i = 0; i < 2000; ++i)
+                store.setInt(str("key", 10000 + i), i);
+            for (int i = 0; i < 300; ++i)
+                store.appendEvent("Start", str("event ", 10000 + i, std::string(200, '.')));
+        });
+    }
+
+    // Overwrites the first page whose b-tree page type is `type` and that holds `marker`.
+    void breakPage(char type, std::string_view marker) {
+        std::string bytes = readBytes(file());
+        ASSERT_EQ(bytes.size() % kPage, 0u);
+        for (size_t page = kPage; page < bytes.size(); page += kPage) {
+            std::string_view content(bytes.data() + page, kPage);
+            if (content[0] == type && content.find(marker) != std::string_view::npos) {
+                std::fill(bytes.begin() + static_cast<long>(page), bytes.begin() + static_cast<long>(page + kPage),
+                          '\xa5');
+                writeBytes(file(), bytes);
+                return;
+            }
+        }
+        FAIL() << "no page of type " << int(type) << " holds " << marker;
+    }
+};
+
+TEST_F(DamagedTableTest, BrokenEventsKeepEverySavedValue) {
+    writeProgress();
+    breakPage('\x0d', "event 10150");  // a leaf page of the events table
+    const std::string damagedBytes = readBytes(file());
+
+    Store store(file());
+    EXPECT_FALSE(store.inMemory());
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_EQ(store.getInt(str("key", 10000 + i)), i) << "key " << i;
+    const auto events = store.events();
+    EXPECT_LT(events.size(), 300u);
+    EXPECT_GT(events.size(), 250u) << "the events on both sides of the broken page read";
+    EXPECT_TRUE(logged(LogLevel::Warning, "carried over 2000 saved values and"));
+    EXPECT_TRUE(logged(LogLevel::Warning, "the events table is damaged"));
+    const auto copies = damagedCopies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(readBytes(copies[0]), damagedBytes);
+}
+
+TEST_F(DamagedTableTest, ABrokenPageOfSavedValuesLosesOnlyTheValuesOnIt) {
+    writeProgress();
+    breakPage('\x0a', "key11000");  // a leaf page of the values table
+    {
+        Store store(file());
+        int recovered = 0;
+        for (int i = 0; i < 2000; ++i) {
+            const std::string key = str("key", 10000 + i);
+            if (!store.hasKey(key)) continue;
+            ++recovered;
+            ASSERT_EQ(store.getInt(key), i) << key;
+        }
+        EXPECT_FALSE(store.hasKey("key11000"));
+        EXPECT_TRUE(store.hasKey("key10000"));
+        EXPECT_TRUE(store.hasKey("key11999")) << "the values after the broken page are read from the end";
+        EXPECT_GT(recovered, 2000 - kPage / 12) << "no more is lost than one page holds";
+        EXPECT_EQ(store.events().size(), 300u);
+        EXPECT_TRUE(logged(LogLevel::Warning, "values on its unreadable pages are lost"));
+        store.setInt("CashReward", 70);
+    }
+    EXPECT_EQ(Store(file()).getInt("CashReward"), 70) << "the fresh file is the one in use";
+}
+
+// The writes of a game that meets another program's lock: kept in memory, read back, and saved
+// once the lock goes, together.
+TEST_F(StoreTest, WritesMetByALockAreKeptAndSavedWhenItGoes) {
+    const StoreOptions quick{std::chrono::milliseconds(20), std::chrono::milliseconds(0)};
+    Store store(file(), quick);
+    store.setInt("CashReward", 1000);
+    testing::StoreLock lock(file(), testing::StoreLock::Kind::Write);
+
+    store.setInt("lv4", 1);
+    {
+        Store::Group result(store);
+        store.setInt("lv5", 1);
+        store.addInt("CashReward", 500);
+    }
+    EXPECT_EQ(store.pendingWrites(), 3u);
+    EXPECT_EQ(store.getInt("CashReward"), 1500) << "reads see what is not saved yet";
+    EXPECT_TRUE(store.hasKey("lv5"));
+    EXPECT_FALSE(store.savePending()) << "the lock is still there";
+    EXPECT_EQ(store.transaction([&] {
+        store.setInt("kestrelbay.riffle1", 1);
+        return true;
+    }),
+              Store::Outcome::Failed);
+    EXPECT_EQ(store.getInt("kestrelbay.riffle1"), 0) << "a failed transaction leaves nothing behind";
+
+    lock.release();
+    EXPECT_EQ(store.getInt("CashReward"), 1500);  // the next call retries
+    EXPECT_EQ(store.pendingWrites(), 0u);
+    Store reopened(file());
+    EXPECT_EQ(reopened.getInt("CashReward"), 1500);
+    EXPECT_EQ(reopened.getInt("lv4"), 1);
+    EXPECT_EQ(reopened.getInt("lv5"), 1);
+    EXPECT_FALSE(reopened.hasKey("kestrelbay.riffle1"));
+}
+
+// A file locked by another program when the game starts: it is opened once the lock goes, the
+// values it held are kept, and what the game wrote meanwhile is added to them.
+TEST_F(StoreTest, AFileLockedAtStartIsOpenedOnceTheLockGoes) {
+    { Store(file()).setInt("CashReward", 1000); }
+    testing::StoreLock lock(file(), testing::StoreLock::Kind::WholeFile);
+    Store store(file(), {std::chrono::milliseconds(20), std::chrono::milliseconds(0)});
+    EXPECT_TRUE(logged(LogLevel::Warning, "is locked by another program"));
+    EXPECT_FALSE(store.inMemory()) << "the file is still the place to save";
+    store.addInt("CashReward", 500);
+    store.setInt("lv2", 1);
+    EXPECT_EQ(store.getInt("lv2"), 1);
+
+    lock.release();
+    EXPECT_TRUE(store.savePending());
+    EXPECT_EQ(store.getInt("CashReward"), 1500) << "the file's own value is read, and the reward added";
+    Store reopened(file());
+    EXPECT_EQ(reopened.getInt("CashReward"), 1500);
+    EXPECT_EQ(reopened.getInt("lv2"), 1);
+}
+
+TEST_F(StoreTest, AddingTakesTheFilesValueAtTheMomentOfWriting) {
+    Store mine(file());
+    Store otherCopy(file());
+    mine.setInt("CashReward", 100);
+    otherCopy.setInt("CashReward", 400);  // another copy of the game spent or won meanwhile
+    mine.addInt("CashReward", 50, 0, INT_MAX);
+    EXPECT_EQ(otherCopy.getInt("CashReward"), 450);
+    mine.addInt("CashReward", -1000, 0, INT_MAX);
+    EXPECT_EQ(mine.getInt("CashReward"), 0);
+    mine.addInt("CashReward", INT_MAX, 0, INT_MAX);
+    mine.addInt("CashReward", 1, 0, INT_MAX);
+    EXPECT_EQ(mine.getInt("CashReward"), INT_MAX);
+}
+
+// Runs `work` in a child process that may read but not write the folder's files (a user other than
+// root where the tests run as root), and returns what it printed.
+std::string asAnotherUser(const std::function<std::string()>& work) {
+    int ends[2];
+    if (pipe(ends) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            const std::string cannot = "cannot change user";
+            if (write(ends[1], cannot.data(), cannot.size()) < 0) _exit(2);
+            _exit(0);
+        }
+        const std::string out = work();
+        if (write(ends[1], out.data(), out.size()) != static_cast<ssize_t>(out.size())) _exit(2);
+        _exit(0);
+    }
+    close(ends[1]);
+    std::string out;
+    char buffer[256];
+    for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<size_t>(got));
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "the child failed";
+}
+
+TEST_F(StoreTest, AReadOnlyFileIsReadPlayedInMemoryAndNeverWritten) {
+    struct Case {
+        const char* name;
+        fs::perms file;
+        fs::perms folder;
+    };
+    using P = fs::perms;
+    const P readable = P::owner_read | P::group_read | P::others_read;
+    const P enterable = readable | P::owner_exec | P::group_exec | P::others_exec;
+    const Case cases[] = {
+        {"read-only file", readable, enterable | P::owner_write},
+        {"read-only folder", readable | P::owner_write, enterable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::permissions(folder, P::all);
+        fs::remove(file());
+        {
+            Store store(file());
+            store.setInt("CashReward", 1200);
+            store.setInt("kestrelbay.bazooka", 1);
+        }
+        const std::string before = readBytes(file());
+        fs::permissions(file(), c.file);
+        fs::permissions(folder, c.folder);
+        const std::string seen = asAnotherUser([&] {
+            Log::clear();
+            Store store(file());
+            std::string out = str(store.inMemory(), " ", store.getInt("CashReward"), " ",
+                                  store.getInt("kestrelbay.bazooka"));
+            store.addInt("CashReward", 300);
+            store.setInt("lv3", 1);
+            int warnings = 0;
+            for (const auto& line : Log::lines())
+                warnings += line.text.find("progress cannot be saved") != std::string::npos;
+            return str(out, " ", store.getInt("CashReward"), " ", store.getInt("lv3"), " warned ", warnings);
+        });
+        fs::permissions(folder, P::all);
+        fs::permissions(file(), P::owner_read | P::owner_write);
+        if (seen == "cannot change user") GTEST_SKIP() << "running as root without the right to drop it";
+        EXPECT_EQ(seen, "1 1200 1 1500 1 warned 1");
+        EXPECT_EQ(readBytes(file()), before) << "the file is never written";
+    }
 }
 
 TEST_F(StoreTest, DefaultFolderFollowsTheEnvironment) {

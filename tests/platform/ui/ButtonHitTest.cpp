@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/Console.h"
+#include "support/RuntimeFixture.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
 #include "platform/core/Registration.h"
@@ -16,6 +17,7 @@
 #include "platform/input/Input.h"
 #include "platform/services/Platform.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/EventSystem.h"
 
 namespace tobbin {
@@ -25,13 +27,15 @@ class ClickProbe : public Component {
 public:
     void hit(std::string name) { hits.push_back(std::move(name)); }
     void count() { ++counted; }
-    std::vector<std::string> hits;
+    void place(vec3 at, int times) { placed.push_back(Value(at).format() + " x" + std::to_string(times)); }
+    std::vector<std::string> hits, placed;
     int counted = 0;
 };
 
 TOBBIN_REGISTER(ClickProbe) {
     t.op("hit", &ClickProbe::hit);
     t.op("count", &ClickProbe::count);
+    t.op("place", &ClickProbe::place);
 }
 
 namespace {
@@ -49,6 +53,11 @@ protected:
         Input::pointerDown(1, down);
         Input::pointerUp(1, up);
         Runtime::get().frame(1.0f / 60.0f);
+    }
+
+    static void frames(int n) {
+        for (int i = 0; i < n; ++i)
+            Runtime::get().frame(1.0f / 60.0f);
     }
 
     ClickProbe* probe = nullptr;
@@ -115,6 +124,28 @@ TEST_F(ButtonHitTest, AButtonShowsHoverAndPressAndGreysOutWhenNotInteractable) {
     EXPECT_EQ(probe->hits, std::vector<std::string>{"Back"}) << "the mouse clicks like a finger";
 }
 
+// Hover belongs to a mouse. Without one (a phone, the console) nothing is hovered, not even what
+// lies at the corner where a mouse would start; with one, a button opening under the resting
+// mouse takes the hover without the mouse moving.
+TEST_F(ButtonHitTest, OnlyAMouseHoversAndAButtonOpeningUnderItTakesTheHover) {
+    GameObject& corner = Runtime::get().createObject("Corner", Runtime::get().scene().findByPath("Canvas"));
+    auto& rt = corner.addComponent<RectTransform>();
+    rt.anchorMin = rt.anchorMax = rt.pivot = vec2(0.0f);
+    rt.sizeDelta = vec2(100.0f);
+    rt.setAnchoredPosition(vec2(0.0f));
+    corner.addComponent<Image>();
+    auto& button = corner.addComponent<Button>();
+    frames(2);
+    EXPECT_EQ(button.target()->drawColor(), button.normalColor) << "no mouse, no hover";
+
+    corner.setActive(false);
+    Input::pointerMove(0, {50, 50});  // where the button will open
+    frames(1);
+    corner.setActive(true);
+    frames(1);
+    EXPECT_EQ(button.target()->drawColor(), button.highlightedColor);
+}
+
 TEST_F(ButtonHitTest, TheConsolePressTakesTheSamePathAsATap) {
     Console console;
     EXPECT_EQ(console.execute("press Canvas/Back"), "ok");
@@ -151,6 +182,41 @@ TEST_F(ButtonHitTest, AMisspeltOperationIsReportedAtLoadAndThePressStillCounts) 
     EXPECT_TRUE(b->press());
     EXPECT_EQ(Runtime::get().scene().findObjectOfType<ClickProbe>()->counted, 1);
     std::filesystem::remove_all(dir);
+}
+
+// A button's arguments are typed values; ones that do not fit the operation are reported at load
+// and that call is left out, so a press never runs an operation with the wrong arguments.
+TEST_F(ButtonHitTest, ArgumentsAreTypedAndCheckedAtLoad) {
+    Runtime::get().reset();
+    Log::clear();
+    testing::TempDir dir;
+    dir.write("scenes/Args.json", R"({"objects": [
+      {"name": "Probe", "components": [{"type": "ClickProbe"}]},
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "B", "components": [{"type": "Image"}, {"type": "Button", "onClick": [
+          {"target": "Probe", "op": "hit", "arg": "text"},
+          {"target": "Probe", "op": "place", "args": [[1, 2, 3], 2]},
+          {"target": "Probe", "op": "count", "arg": 1},
+          {"target": "Probe", "op": "place", "args": [[1, 2], 2]},
+          {"target": "Probe", "op": "place", "args": [[1, 2, 3], 2.5]},
+          {"target": "Probe", "op": "hit"}]}]}]}]})");
+    Assets::setRoot(dir.path());
+    ASSERT_TRUE(Runtime::get().loadScene("Args"));
+    for (const char* fault : {"field 'onClick.2': count() takes 0 argument(s), 1 given",
+                              "field 'onClick.3': place(vector3, int), argument 1: expected 3 numbers",
+                              "field 'onClick.4': place(vector3, int), argument 2: expected an integer",
+                              "field 'onClick.5': hit(string) takes 1 argument(s), 0 given"}) {
+        EXPECT_TRUE(Log::contains(fault)) << fault;
+    }
+    auto* b = Runtime::get().scene().findByPath("Canvas/B")->getComponent<Button>();
+    Log::clear();
+    EXPECT_TRUE(b->press());
+    auto* p = Runtime::get().scene().findObjectOfType<ClickProbe>();
+    EXPECT_EQ(p->hits, (std::vector<std::string>{"text"}));
+    EXPECT_EQ(p->placed, (std::vector<std::string>{"(1, 2, 3) x2"}));
+    EXPECT_EQ(p->counted, 0);
+    for (auto& line : Log::lines())
+        EXPECT_NE(line.level, LogLevel::Error) << "the refused calls stay silent: " << line.text;
 }
 
 }  // namespace

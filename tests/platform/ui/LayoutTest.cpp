@@ -61,6 +61,21 @@ TEST_F(LayoutTest, ElementsKeepTheirAnchoredPlaceAndScaleWithTheWindow) {
     }
 }
 
+// Frames where nothing changed lay nothing out; a size set by game code after them must still
+// carry the children with it (the health bar's fill stays 4 units inside its frame).
+TEST_F(LayoutTest, AParentResizedAfterQuietFramesStillCarriesItsStretchedChild) {
+    for (int i = 0; i < 3; ++i)
+        Runtime::get().frame(1.0f / 60.0f);
+    rect("Canvas/HealthBack").sizeDelta = vec2(460, 46);
+    Runtime::get().frame(1.0f / 60.0f);
+    auto fill = rect("Canvas/HealthBack/HealthFill").getWorldCorners();
+    auto back = rect("Canvas/HealthBack").getWorldCorners();
+    EXPECT_NEAR(fill[0].x - back[0].x, 4, 0.01f);
+    EXPECT_NEAR(fill[0].y - back[0].y, 4, 0.01f);
+    EXPECT_NEAR(back[2].x - fill[2].x, 4, 0.01f);
+    EXPECT_NEAR(back[2].y - fill[2].y, 4, 0.01f);
+}
+
 TEST_F(LayoutTest, LocalCornersAreTheRectangleAroundThePivot) {
     auto& knob = rect("Canvas/Joystick/Knob");
     auto c = knob.getLocalCorners();

@@ -7,6 +7,7 @@
 #include "platform/services/Platform.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/Gui.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
@@ -26,7 +27,10 @@ protected:
         c.addComponent<Canvas>();
         canvas = &c;
     }
-    void TearDown() override { Runtime::get().reset(); }
+    void TearDown() override {
+        Gui::clear();
+        Runtime::get().reset();
+    }
 
     // A 200x200 element centred on the screen.
     template <class T>
@@ -139,6 +143,36 @@ TEST_F(UiDrawTest, TextWrapsAtItsWidthAndSitsWhereItIsAligned) {
     Shape corner = drawn();
     EXPECT_NEAR(corner.min.x, 540.0f, 3.0f);
     EXPECT_NEAR(corner.max.y, 460.0f, 6.0f);
+}
+
+TEST_F(UiDrawTest, AnOverlayLabelDrawsFromTheTopLeftOverTheCanvasesUntilItIsNoLongerAskedFor) {
+    auto& panel = element<Image>("Panel");
+    panel.gameObject().getComponent<RectTransform>()->sizeDelta = vec2(1280.0f, 720.0f);
+    // Asked for in the overlay pass of a frame, shown once that pass is over.
+    Gui::setColor(vec4(0, 0, 0, 1));
+    Gui::label({{10.0f, 30.0f}, {200.0f, 20.0f}}, "FPS: 60.0");
+    EXPECT_NEAR(drawn().area, 1280.0f * 720.0f, 1.0f) << "not before the pass is over";
+    Runtime::get().frame(1.0f / 60.0f);
+    UiDrawList list;
+    Graphics::buildUi(list);
+    ASSERT_GE(list.batches.size(), 2u);
+    const UiBatch& last = list.batches.back();
+    ASSERT_TRUE(last.texture) << "the label's glyphs come last, over the panel";
+    // Its glyphs lie within the 200 x 20 box whose top edge is 30 pixels below the screen's top.
+    vec2 lo{1e9f}, hi{-1e9f};
+    for (uint32_t i = last.firstIndex; i < last.firstIndex + last.indexCount; ++i) {
+        const UiVertex& v = list.vertices[list.indices[i]];
+        lo = glm::min(lo, v.position), hi = glm::max(hi, v.position);
+        EXPECT_EQ(v.color, vec4(0, 0, 0, 1));
+    }
+    EXPECT_GE(lo.x, 10.0f);
+    EXPECT_LE(hi.x, 210.0f);
+    EXPECT_GE(lo.y, 720.0f - 50.0f);
+    EXPECT_LE(hi.y, 720.0f - 30.0f);
+    EXPECT_GT(hi.x - lo.x, 40.0f) << "the whole text, not one glyph";
+    // The next pass asks for nothing: the label is gone.
+    Runtime::get().frame(1.0f / 60.0f);
+    EXPECT_NEAR(drawn().area, 1280.0f * 720.0f, 1.0f);
 }
 
 }  // namespace

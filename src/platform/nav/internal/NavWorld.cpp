@@ -61,7 +61,8 @@ NavWorld& NavWorld::get() {
 NavWorld::NavWorld() {
     // Agents move after the frame's physics steps and before its updates, so update() sees
     // where they are this frame.
-    Runtime::get().addHook(Runtime::Stage::Input, [this] { update(Time::deltaTime()); });
+    Runtime::get().addSystem(Slot::NavCrowd, [this] { update(Time::deltaTime()); });
+    World::enroll("navigation", World::Scope::World, static_cast<int>(Slot::NavCrowd), [this] { clear(); });
 }
 
 bool NavWorld::install(BuiltNavMesh&& built) {

@@ -1,0 +1,215 @@
+// The questions game code asks the world: ray casts, sphere overlaps and casts, closest points.
+// They see the world as the last step left it, plus colliders switched on or off since.
+
+#include <algorithm>
+
+#include "platform/physics/internal/Convert.h"
+#include "platform/physics/internal/ObjectTags.h"
+#include "platform/physics/internal/PhysicsWorld.h"
+#include "platform/physics/internal/ShapeQueries.h"
+
+namespace tobbin {
+namespace {
+
+// Rays longer than this are cut: Bullet's bounds arithmetic does not like astronomic lengths.
+constexpr float kLongestRay = 1e6f;
+
+// Whether a query with this mask and trigger rule may report the collider. The layer is read
+// from the object itself: a layer changed since the last step counts at once.
+bool queryAccepts(const Collider* c, int layerMask, QueryTriggers triggers, const Rigidbody* ignore) {
+    if (!c) return false;
+    const ColliderState& s = PhysicsWorld::state(*c);
+    if (!((static_cast<uint32_t>(layerMask) >> c->gameObject().layer()) & 1u)) return false;
+    if (triggers == QueryTriggers::Ignore && c->isTrigger()) return false;
+    if (ignore && s.owner == ignore) return false;
+    return true;
+}
+
+bool objectMayMatch(const ObjectTag* tag, QueryTriggers triggers, const Rigidbody* ignore) {
+    if (!tag) return false;
+    if (triggers == QueryTriggers::Ignore && tag->trigger) return false;
+    if (ignore && tag->body == ignore) return false;
+    return true;
+}
+
+// The collider a query result names: the object's own, or a compound body's child.
+Collider* hitCollider(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* shapeInfo) {
+    const ObjectTag* tag = tagOf(object);
+    int child = shapeInfo ? shapeInfo->m_triangleIndex : -1;
+    return tag ? colliderOf(*tag, child) : nullptr;
+}
+
+btVector3 worldNormal(const btCollisionObject* object, const btVector3& normal, bool normalInWorldSpace) {
+    return normalInWorldSpace ? normal : object->getWorldTransform().getBasis() * normal;
+}
+
+struct NearestRay : btCollisionWorld::RayResultCallback {
+    int layerMask;
+    QueryTriggers triggers;
+    const Rigidbody* ignore;
+    Collider* collider = nullptr;
+    btVector3 normal;
+
+    NearestRay(int mask, QueryTriggers t, const Rigidbody* i) : layerMask(mask), triggers(t), ignore(i) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return objectMayMatch(tagOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)), triggers,
+                              ignore);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        Collider* c = hitCollider(r.m_collisionObject, r.m_localShapeInfo);
+        // A ray that starts inside a shape does not hit it.
+        if (!queryAccepts(c, layerMask, triggers, ignore) || r.m_hitFraction <= 0)
+            return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        m_collisionObject = r.m_collisionObject;
+        collider = c;
+        normal = worldNormal(r.m_collisionObject, r.m_hitNormalLocal, normalInWorldSpace);
+        return r.m_hitFraction;
+    }
+};
+
+struct NearestSweep : btCollisionWorld::ConvexResultCallback {
+    int layerMask;
+    QueryTriggers triggers;
+    Collider* collider = nullptr;
+    btVector3 point, normal;
+
+    NearestSweep(int mask, QueryTriggers t) : layerMask(mask), triggers(t) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return objectMayMatch(tagOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)), triggers,
+                              nullptr);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+        Collider* c = hitCollider(r.m_hitCollisionObject, r.m_localShapeInfo);
+        // Shapes the sphere already touches where it starts are not in its way.
+        if (!queryAccepts(c, layerMask, triggers, nullptr) || r.m_hitFraction <= 0)
+            return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        collider = c;
+        point = r.m_hitPointLocal;  // Bullet reports the world point here
+        normal = worldNormal(r.m_hitCollisionObject, r.m_hitNormalLocal, normalInWorldSpace);
+        return r.m_hitFraction;
+    }
+};
+
+struct Candidates : btBroadphaseAabbCallback {
+    std::vector<const btCollisionObject*>* out;
+    bool process(const btBroadphaseProxy* proxy) override {
+        out->push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        return true;
+    }
+};
+
+}  // namespace
+
+bool PhysicsWorld::raycast(const vec3& origin, const vec3& direction, float maxDistance, int layerMask,
+                           QueryTriggers triggers, RaycastHit& hit, const Rigidbody* ignore) const {
+    hit = RaycastHit{};
+    if (!(maxDistance >= 0.0f) || !isFinite(origin) || !isFinite(direction)) return false;
+    vec3 dir = normalizedOrZero(direction);
+    if (dir == vec3(0.0f)) return false;
+    float length = std::min(maxDistance, kLongestRay);
+    btVector3 from = toBt(origin), to = toBt(origin + dir * length);
+    NearestRay ray(layerMask, triggers, ignore);
+    dynamics_->rayTest(from, to, ray);
+    if (!ray.collider) return false;
+    hit.collider = ray.collider;
+    hit.distance = ray.m_closestHitFraction * length;
+    hit.point = origin + dir * hit.distance;
+    hit.normal = normalizedOrZero(toVec(ray.normal));
+    return true;
+}
+
+int PhysicsWorld::overlapSphere(const vec3& center, float radius, int layerMask, QueryTriggers triggers,
+                                std::vector<Collider*>* all, std::span<Collider*> buffer) const {
+    if (!(radius >= 0.0f) || !isFinite(center)) return 0;
+    std::vector<const btCollisionObject*> candidates;
+    Candidates gather;
+    gather.out = &candidates;
+    btVector3 c = toBt(center), extent(radius, radius, radius);
+    broadphase_->aabbTest(c - extent, c + extent, gather);
+    int filled = 0;
+    auto accept = [&](Collider* collider) {
+        if (all) {
+            all->push_back(collider);
+        } else if (static_cast<size_t>(filled) < buffer.size()) {
+            buffer[filled] = collider;
+        }
+        filled++;
+    };
+    auto touches = [&](const btCollisionShape& shape, const btTransform& pose) {
+        if (!shape.isConvex()) return meshWithin(shape, pose, c, radius);
+        btVector3 closest;
+        btScalar distance;
+        return closestOnConvex(shape, pose, c, closest, distance) && distance <= radius;
+    };
+    for (const btCollisionObject* o : candidates) {
+        if (!all && static_cast<size_t>(filled) >= buffer.size()) break;
+        const ObjectTag* tag = tagOf(o);
+        if (!objectMayMatch(tag, triggers, nullptr)) continue;
+        const btTransform& pose = o->getWorldTransform();
+        if (tag->collider) {
+            if (queryAccepts(tag->collider, layerMask, triggers, nullptr) &&
+                touches(*o->getCollisionShape(), pose)) {
+                accept(tag->collider);
+            }
+            continue;
+        }
+        const auto* compound = static_cast<const btCompoundShape*>(o->getCollisionShape());
+        for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+            if (!all && static_cast<size_t>(filled) >= buffer.size()) break;
+            Collider* child = colliderOf(*tag, i);
+            if (!queryAccepts(child, layerMask, triggers, nullptr)) continue;
+            if (touches(*compound->getChildShape(i), pose * compound->getChildTransform(i))) accept(child);
+        }
+    }
+    return all ? static_cast<int>(all->size()) : std::min(filled, static_cast<int>(buffer.size()));
+}
+
+bool PhysicsWorld::sphereCast(const vec3& origin, float radius, const vec3& direction, float maxDistance,
+                              int layerMask, QueryTriggers triggers, RaycastHit& hit) const {
+    hit = RaycastHit{};
+    if (!(maxDistance >= 0.0f) || !(radius > 0.0f) || !isFinite(origin) || !isFinite(direction)) return false;
+    vec3 dir = normalizedOrZero(direction);
+    if (dir == vec3(0.0f)) return false;
+    float length = std::min(maxDistance, kLongestRay);
+    btSphereShape sphere(radius);
+    NearestSweep sweep(layerMask, triggers);
+    btTransform from(btQuaternion::getIdentity(), toBt(origin));
+    btTransform to(btQuaternion::getIdentity(), toBt(origin + dir * length));
+    dynamics_->convexSweepTest(&sphere, from, to, sweep);
+    if (!sweep.collider) return false;
+    hit.collider = sweep.collider;
+    hit.distance = sweep.m_closestHitFraction * length;
+    hit.point = toVec(sweep.point);
+    hit.normal = normalizedOrZero(toVec(sweep.normal));
+    return true;
+}
+
+bool PhysicsWorld::shapeTransform(const Collider& c, btTransform& out) const {
+    const ColliderState& s = state(c);
+    if (!s.shape) return false;
+    if (s.role == ColliderRole::Static || s.role == ColliderRole::Follower) {
+        if (!s.object) return false;
+        out = s.object->getWorldTransform();
+        return true;
+    }
+    if (s.role == ColliderRole::Solid && s.owner && state(*s.owner).inWorld) {
+        const BodyState& b = state(*s.owner);
+        out = b.body->getWorldTransform();
+        if (b.compound) out = out * b.compound->getChildTransform(s.childIndex);
+        return true;
+    }
+    return false;
+}
+
+vec3 PhysicsWorld::closestPoint(const Collider& c, const vec3& point) const {
+    btTransform pose;
+    if (!isFinite(point) || !shapeTransform(c, pose)) return point;
+    btVector3 closest;
+    btScalar distance;
+    if (!closestOnConvex(*state(c).shape, pose, toBt(point), closest, distance)) return point;
+    return toVec(closest);
+}
+
+}  // namespace tobbin

@@ -1,5 +1,6 @@
 #include "game/vehicles/GameControl.h"
 
+#include "platform/core/World.h"
 #include "platform/input/Input.h"
 
 namespace tobbin {
@@ -15,6 +16,9 @@ template <bool* V>
 void sharedBool(TypeBuilder<GameControl>& t, const char* name) {
     t.property<bool>(name, [](GameControl&) { return *V; }, [](GameControl&, bool v) { *V = v; });
 }
+// A fresh world (a new launch, a test) starts with no pedal held.
+[[maybe_unused]] const bool kSharedInputsEnrolled =
+    World::enroll("driving inputs", World::Scope::World, 0, [] { GameControl::clearSharedInputs(); });
 }  // namespace
 
 TOBBIN_REGISTER(GameControl) {

@@ -187,8 +187,13 @@ bool VehicleControl::validate() {
 // The car is set up when it first becomes active, after its Rigidbody has joined the physics world,
 // so that the wheels it builds find their body.
 void VehicleControl::onEnable() {
+    VehicleModel::onEnable();
     if (built_) return;
     built_ = true;
+    // The car's control record: the template's own, or one made here.
+    VehicleDriverInput* rec = gameObject().getComponent<VehicleDriverInput>();
+    if (!rec) rec = &gameObject().addComponent<VehicleDriverInput>();
+    driverInput_ = Ref<VehicleDriverInput>(rec);
     if (!AIVScript) AIVScript = Ref<AIVehicle>(gameObject().getComponent<AIVehicle>());
     if (!myRigidbody) myRigidbody = Ref<Rigidbody>(gameObject().getComponent<Rigidbody>());
     ready_ = validate();
@@ -339,7 +344,14 @@ void VehicleControl::update() {
 
 // ---- Every physics step ----
 
-void VehicleControl::readInputs(VehicleStatus st) {
+// The car's own driver, for the drivers the game has today: the player's controls (keyboard
+// axes in simple mode, the shared touch values in touch mode) and the traffic inputs of its
+// AIVehicle. It writes the car's control record; the model reads only the record, so a test or
+// the console can drive a car by writing the record of one whose status is EmptyOff.
+void VehicleControl::writeControls(VehicleStatus st) {
+    VehicleDriverInput* rec = driverInput_.tryGet();
+    if (!rec) return;
+    VehicleInput& in = rec->input;
     const bool anyDrive = carWheels.wheels.frontWheelDrive || carWheels.wheels.backWheelDrive;
     switch (st) {
         case VehicleStatus::Player: {
@@ -347,35 +359,42 @@ void VehicleControl::readInputs(VehicleStatus st) {
             GameControl* gc = GameControl::manager.get();
             ControlMode mode = gc ? gc->controlMode : ControlMode::simple;
             if (mode == ControlMode::simple) {
-                shift = false;
-                accel = 0.0f;
-                brake = false;
-                steer = moveTowards(steer, Input::getAxis("btn_Scissor"), kKeyboardSteerStep);
-                accel = Input::getAxis("Vertical");
-                brake = Input::getButton("Jump");
-                shift = Input::getKey("Left Shift") || Input::getKey("Right Shift");
+                in.steer = moveTowards(in.steer, Input::getAxis("btn_Scissor"), kKeyboardSteerStep);
+                in.throttle = Input::getAxis("Vertical");
+                in.handBrake = Input::getButton("Jump");
+                in.boost = Input::getKey("Left Shift") || Input::getKey("Right Shift");
             } else if (mode == ControlMode::touch) {
-                accel = GameControl::accelFwd != 0.0f ? GameControl::accelFwd : GameControl::accelBack;
-                steer = moveTowards(steer, GameControl::steerAmount, kTouchSteerStep);
-                brake = GameControl::brake;
-                shift = GameControl::shift;
+                in.throttle = GameControl::accelFwd != 0.0f ? GameControl::accelFwd : GameControl::accelBack;
+                in.steer = moveTowards(in.steer, GameControl::steerAmount, kTouchSteerStep);
+                in.handBrake = GameControl::brake;
+                in.boost = GameControl::shift;
             }
             break;
         }
         case VehicleStatus::AI:
             if (const AIVehicle* ai = AIVScript.tryGet()) {
-                accel = ai->AIAccel;
-                steer = ai->AISteer;
-                brake = ai->AIBrake;
+                in.throttle = ai->AIAccel;
+                in.steer = ai->AISteer;
+                in.handBrake = ai->AIBrake;
+                in.boost = false;
             }
             break;
         case VehicleStatus::EmptyOn:
-            steer = accel = 0.0f;
-            brake = shift = false;
+            rec->release();
             break;
         case VehicleStatus::EmptyOff:
             break;
     }
+}
+
+// The record as this step's inputs: throttle, the steering (already eased by its driver), the
+// hand brake and the boost. A car that drives no axle gets no throttle.
+void VehicleControl::takeControls(const VehicleInput& in) {
+    const bool anyDrive = carWheels.wheels.frontWheelDrive || carWheels.wheels.backWheelDrive;
+    accel = in.throttle;
+    steer = in.steer;
+    brake = in.handBrake;
+    shift = in.boost;
     if (!anyDrive) accel = 0.0f;
     if (!std::isfinite(accel)) accel = 0.0f;
     if (!std::isfinite(steer)) steer = 0.0f;
@@ -570,10 +589,13 @@ void VehicleControl::engineSound(VehicleStatus st) {
 }
 
 void VehicleControl::fixedUpdate() {
+    if (ready_) writeControls(status());
+}
+
+void VehicleControl::drive(const VehicleInput& input, float dt) {
     if (!ready_) return;
     Rigidbody* body = myRigidbody.tryGet();
-    if (!body) return;
-    const float dt = Time::fixedDeltaTime();
+    if (!body || !(dt > 0.0f)) return;
     const VehicleStatus st = status();
 
     speed = magnitude(body->velocity()) * kSpeedUnit;
@@ -585,7 +607,7 @@ void VehicleControl::fixedUpdate() {
     slip2 = moveTowards(slip2, 0.0f, 0.1f);
     body->setCenterOfMass(carSetting.shiftCentre);
 
-    readInputs(st);
+    takeControls(input);
     if (Transform* s = carSetting.carSteer.tryGet())
         s->setLocalEulerAngles(steerCurAngle + vec3(0.0f, 0.0f, steer * kSteeringWheelTurn));
 

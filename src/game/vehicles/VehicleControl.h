@@ -18,6 +18,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Component.h"
 #include "platform/core/Registration.h"
+#include "platform/physics/VehicleModel.h"
 
 namespace tobbin {
 
@@ -110,7 +111,7 @@ struct WheelComponent {
     float pos_y = 0.0f;
 };
 
-class VehicleControl : public Component {
+class VehicleControl : public VehicleModel {
 public:
     // The model's fixed numbers.
     static constexpr float kSpeedUnit = 2.7f;
@@ -141,6 +142,7 @@ public:
     void onEnable() override;
     void update() override;
     void fixedUpdate() override;
+    void drive(const VehicleInput& input, float dt) override;
     void onCollisionEnter(const Collision& collision) override;
     void onCollisionStay(const Collision& collision) override;
     // The city's water is a trigger volume: a car falls into it rather than onto it.
@@ -195,7 +197,8 @@ public:
 private:
     bool validate();
     void buildWheels();
-    void readInputs(VehicleStatus status);
+    void writeControls(VehicleStatus status);
+    void takeControls(const VehicleInput& input);
     void automaticGearbox();
     void updateLights(VehicleStatus status);
     void lightTowards(Light& light, bool on);
@@ -213,6 +216,7 @@ private:
 
     bool ready_ = false;
     bool built_ = false;
+    Ref<VehicleDriverInput> driverInput_;
     bool sinking_ = false;
 };
 

@@ -539,7 +539,7 @@ def vehicle_camera():
     return obj("VehicleCamera", [
         {"type": "Camera", "enabled": False, "fieldOfView": 62, "farClipPlane": 1500, "clearFlags": "SolidColor",
          "backgroundColor": [0.55, 0.68, 0.85, 1]},
-        {"type": "VehicleCamera", "enabled": False, "distance": 6.0, "height": 2.2, "Angle": 12,
+        {"type": "VehicleCamera", "enabled": False, "distance": 7.0, "height": 2.6, "Angle": 8,
          "lineOfSightMask": 1},
     ], position=(START[0][0], START[0][1] + 3, START[0][2] - 8))
 
@@ -834,6 +834,9 @@ def game(use_rig):
         follow_camera(),
         vehicle_camera(),
         obj("GameControl", [{"type": "GameControl", "controlMode": "touch"}]),
+        # Every car's tyre marks, in one mesh at the world origin.
+        obj("Skidmarks", [{"type": "MeshFilter"}, {"type": "MeshRenderer", "material": "SkidMark", "castShadows": False},
+                          {"type": "Skidmarks", "maxMarks": 2048}]),
         obj("Abilities", [{"type": "AbilitiesHandler", "Player": "Tobbin", "defaultSwingTime": 1.2}]),
         obj("Sounds", children=[
             obj("GamePlay_Bg", [{"type": "AudioSource", "clip": "background_loop", "loop": True, "volume": 0.5}],

@@ -35,6 +35,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ASSETS = os.path.normpath(os.path.join(HERE, "..", "..", "assets"))
 
 MATERIALS = {
+    # Tyre marks: black whose strength is each section's slide, carried in the vertex alpha.
+    "SkidMark": {"color": [0.05, 0.05, 0.05, 0.75], "blend": "Transparent", "lit": False, "vertexColors": True},
     "CarGlass": {"color": [0.08, 0.11, 0.15, 1], "smoothness": 0.95},
     "CarTrim": {"color": [0.09, 0.09, 0.1, 1], "smoothness": 0.35},
     "CarChrome": {"color": [0.78, 0.8, 0.83, 1], "smoothness": 0.9},
@@ -141,7 +143,7 @@ def sound(name, clip, loop=False, play=False, volume=1.0):
 def flame(name, pos):
     return {"name": name, "position": r3(pos), "rotation": [0, 180, 0], "components": [
         {"type": "ParticleSystem", "emissionRate": 0, "startColor": [0.35, 0.55, 1.0, 1], "endColor": [1.0, 0.45, 0.1, 0],
-         "startSize": 0.22, "endSize": 0.3, "startSpeed": 5, "startLifetime": 0.18, "coneAngle": 6, "radius": 0.03,
+         "startSize": 0.4, "endSize": 0.7, "startSpeed": 7, "startLifetime": 0.28, "coneAngle": 8, "radius": 0.05,
          "maxParticles": 80, "material": "BoostFlame"}]}
 
 

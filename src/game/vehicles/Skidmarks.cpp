@@ -163,9 +163,11 @@ void Skidmarks::rebuild() {
 }
 
 void WheelSkidmarks::awake() {
+    // The vehicle is the nearest object up the tree with a body, however deep the wheel sits
+    // (a car may itself sit in a group of the scene).
     Transform* root = &transform();
-    // The root object is the vehicle, however deep the wheel sits.
-    for (int guard = 0; root->parent() && guard < 64; ++guard) root = root->parent();
+    for (int guard = 0; root->parent() && guard < 64 && !root->gameObject().getComponent<Rigidbody>(); ++guard)
+        root = root->parent();
     skidCaller = Ref<GameObject>(&root->gameObject());
     wheel_col = Ref<WheelCollider>(gameObject().getComponent<WheelCollider>());
     if (Skidmarks* marks = Runtime::get().scene().findObjectOfType<Skidmarks>()) {

@@ -8,7 +8,7 @@ TOBBIN_PACKAGES=(
   libbullet-dev librecast-dev libopenal-dev
   libsqlite3-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdg-utils
+  xvfb xauth xdg-utils sqlite3
 )
 
 tobbin_install_packages() {

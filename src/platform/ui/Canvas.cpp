@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "platform/core/Registration.h"
+#include "platform/core/Screen.h"
 #include "platform/render/FieldCheck.h"
-#include "platform/services/Platform.h"
 #include "platform/ui/RectTransform.h"
 
 namespace tobbin {
@@ -57,7 +57,7 @@ float Canvas::scaleFactor() const {
         }
     }
     if (!scaleWithScreen) return 1.0f;
-    auto s = Platform::screenSize();
+    auto s = Screen::size();
     vec2 ref =
         referenceResolution.x > 0 && referenceResolution.y > 0 ? referenceResolution : vec2(1280.0f, 720.0f);
     float w = std::log2(static_cast<float>(s.x) / ref.x);
@@ -66,7 +66,7 @@ float Canvas::scaleFactor() const {
 }
 
 vec2 Canvas::size() const {
-    auto s = Platform::screenSize();
+    auto s = Screen::size();
     return vec2(static_cast<float>(s.x), static_cast<float>(s.y)) / scaleFactor();
 }
 
@@ -78,7 +78,7 @@ Camera* Canvas::renderCamera() const {
 
 void Canvas::layoutRoot() {
     if (!isRoot()) return;
-    auto s = Platform::screenSize();
+    auto s = Screen::size();
     transform().setPosition(vec3(static_cast<float>(s.x) * 0.5f, static_cast<float>(s.y) * 0.5f, 0.0f));
     transform().setRotation(quat(1.0f, 0.0f, 0.0f, 0.0f));
     transform().setLocalScale(vec3(scaleFactor()));

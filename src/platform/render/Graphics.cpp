@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/render/Camera.h"
+#include "platform/render/FrameDescription.h"
 #include "platform/render/GlDevice.h"
 #include "platform/render/Light.h"
 #include "platform/render/Renderer.h"
@@ -18,6 +19,8 @@ struct GraphicsState {
     std::vector<Light*> lights;
     std::function<void(UiDrawList&)> uiBuilder;
     std::unique_ptr<detail::GlDevice> device;
+    // What the device is given to draw; kept from frame to frame so its lists keep their storage.
+    detail::FrameDescription frame;
 };
 
 GraphicsState& state() {
@@ -159,6 +162,7 @@ bool Graphics::startDevice(bool gles) {
 
 void Graphics::stopDevice() {
     state().device.reset();
+    state().frame = {};
 }
 bool Graphics::hasDevice() {
     return state().device != nullptr;
@@ -169,7 +173,11 @@ void Graphics::setDrawableSize(int width, int height) {
 }
 
 void Graphics::render() {
-    if (state().device) state().device->render();
+    auto& s = state();
+    if (!s.device) return;
+    glm::ivec2 size = s.device->size();
+    detail::describeFrame(size.x, size.y, s.frame);
+    s.device->render(s.frame);
 }
 
 RgbaImage Graphics::readPixels() {
@@ -178,6 +186,10 @@ RgbaImage Graphics::readPixels() {
 
 uint32_t Graphics::readPixel(int x, int y) {
     return state().device ? state().device->readPixel(x, y) : 0;
+}
+
+RenderQuality Graphics::renderQuality() {
+    return state().device ? state().device->quality() : RenderQuality{};
 }
 
 RenderStats Graphics::lastStats() {

@@ -9,6 +9,7 @@
 
 #include "platform/math/Math.h"
 #include "platform/render/Png.h"
+#include "platform/render/RenderQuality.h"
 #include "platform/render/UiDrawList.h"
 
 namespace tobbin {
@@ -77,6 +78,8 @@ public:
     // One pixel of the back buffer (RGBA); waits for the frame's drawing to finish.
     static uint32_t readPixel(int x, int y);
     static RenderStats lastStats();
+    // What the device chose for this machine (the defaults while no device runs).
+    static RenderQuality renderQuality();
 };
 
 }  // namespace tobbin

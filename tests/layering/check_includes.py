@@ -40,7 +40,7 @@ LAYERS = {
     "game/hero": (["platform/core", "platform/render", "platform/physics", "platform/anim",
                    "platform/input", "platform/shooter", "game/flow", "game/combat"], [], []),
     "app": (["platform/core", "platform/input", "platform/store", "platform/services",
-             "platform/render", "platform/ui", "platform/audio"], [], ["sdl", "posix"]),
+             "platform/render", "platform/audio"], [], ["sdl", "posix"]),
 }
 
 # Third-party groups that a library hands on to whoever declares it (they appear in its headers).

@@ -3,7 +3,7 @@
 // fingers (as pointers from 1) to the input layer, runs one frame of the runtime per displayed
 // frame and swaps. With --screenshot it renders a fixed number of frames of exactly 1/60 s and
 // writes the last one to a PNG. With --stats (or after F3) the window's title shows the frame
-// rate and the renderer's draw calls, and the log has them once a second.
+// rate and the renderer's draw calls, and standard error has them once a second.
 
 #include <SDL2/SDL.h>
 
@@ -149,13 +149,13 @@ private:
         std::string text = str(static_cast<int>(fps * 10.0 + 0.5) / 10.0, " fps, ", s.drawCalls, " draw calls, ",
                                s.triangles, " triangles, ", s.visibleRenderers, " renderers seen");
         SDL_SetWindowTitle(window_, ("Tobbin - " + text).c_str());
-        Log::info("frame stats: " + text);
+        std::cerr << "tobbin: " << text << "\n";
     }
 
     void toggleStats() {
         showStats_ = !showStats_;
         if (!showStats_) SDL_SetWindowTitle(window_, "Tobbin");
-        Log::info(showStats_ ? "frame stats on (F3 hides them)" : "frame stats off");
+        std::cerr << (showStats_ ? "tobbin: frame stats on (F3 hides them)\n" : "tobbin: frame stats off\n");
     }
 
     // Where the swap does not wait for the display (no vsync, as under Xvfb), waits out the rest

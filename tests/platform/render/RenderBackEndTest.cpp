@@ -40,12 +40,14 @@ DrawItem item(const Mesh& mesh, const Material& material, vec3 at = vec3(0.0f), 
 
 TEST(InstanceBatchTest, OnlyItemsThatDrawAlikeShareARun) {
     Mesh cube("cube"), sphere("sphere");
-    Material red, blue, shiny, textured, scaled;
+    Material red, blue, shiny, textured, scaled, shifted, painted;
     red.color = {1, 0, 0, 1};
     blue.color = {0, 0, 1, 1};
     shiny.smoothness = 0.9f;
     textured.mainTexture.texture = Texture::create("checker", 1, 1, {255, 255, 255, 255});
     scaled.mainTextureScale = {2, 2};
+    shifted.mainTextureOffset = {0.5f, 0};
+    painted.vertexColors = true;
     Material additive = red, unlit = red, glowing = red;
     additive.blend = BlendMode::Additive;
     unlit.lit = false;
@@ -60,6 +62,8 @@ TEST(InstanceBatchTest, OnlyItemsThatDrawAlikeShareARun) {
         {"another mesh", {item(cube, red), item(sphere, red)}, {1, 1}},
         {"another texture", {item(cube, red), item(cube, textured)}, {1, 1}},
         {"another texture scale", {item(cube, red), item(cube, scaled)}, {1, 1}},
+        {"another texture offset", {item(cube, red), item(cube, shifted)}, {1, 1}},
+        {"vertex colours", {item(cube, red), item(cube, painted)}, {1, 1}},
         {"another smoothness", {item(cube, red), item(cube, shiny)}, {1, 1}},
         {"another blend", {item(cube, red), item(cube, additive)}, {1, 1}},
         {"unlit", {item(cube, red), item(cube, unlit)}, {1, 1}},

@@ -6,9 +6,9 @@ TOBBIN_PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
   libepoxy-dev libgl1-mesa-dri libglm-dev
   libbullet-dev librecast-dev libopenal-dev
-  libsqlite3-dev nlohmann-json3-dev
+  libsqlite3-dev nlohmann-json3-dev zlib1g-dev python3
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdg-utils
+  xvfb xauth xdg-utils sqlite3
 )
 
 tobbin_install_packages() {

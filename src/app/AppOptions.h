@@ -13,6 +13,7 @@ struct AppOptions {
     std::optional<std::string> scene;       // --scene NAME: start here instead of build index 0
     std::optional<std::string> screenshot;  // --screenshot FILE: render, write a PNG, quit
     int frames = 30;                        // --frames N: frames to render before the screenshot
+    bool stats = false;                     // --stats: frame rate and draw calls shown (F3 toggles)
     int width = 1280;
     int height = 720;
 };

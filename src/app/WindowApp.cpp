@@ -2,7 +2,8 @@
 // GLES 3.0 with TOBBIN_GLES=1, the phones' dialect), feeds keys, the mouse (as pointer 0) and
 // fingers (as pointers from 1) to the input layer, runs one frame of the runtime per displayed
 // frame and swaps. With --screenshot it renders a fixed number of frames of exactly 1/60 s and
-// writes the last one to a PNG.
+// writes the last one to a PNG. With --stats (or after F3) the window's title shows the frame
+// rate and the renderer's draw calls, and standard error has them once a second.
 
 #include <SDL2/SDL.h>
 
@@ -11,12 +12,14 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <string>
 
 #include "app/AppOptions.h"
 #include "app/Console.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
+#include "platform/core/Screen.h"
 #include "platform/input/Input.h"
 #include "platform/render/Graphics.h"
 #include "platform/render/Png.h"
@@ -64,6 +67,9 @@ public:
         // Frames at the display's rate; a screenshot run goes as fast as it can.
         SDL_GL_SetSwapInterval(options.screenshot ? 0 : 1);
         if (!Graphics::startDevice(gles_)) return false;
+        // Said where a player sees it: a slow picture on a machine without a GPU driver is explained.
+        std::cerr << "tobbin: render quality: " << Graphics::renderQuality().describe()
+                  << " (TOBBIN_MSAA and TOBBIN_SHADOWS change it)\n";
         resized();
         return true;
     }
@@ -86,6 +92,9 @@ public:
             if (!writePng(file, Graphics::readPixels())) return "the screenshot cannot be written to " + file;
             return {};
         };
+        showStats_ = options.stats;
+        Uint64 statsSince = last;
+        int statsFrames = 0;
         while (!Platform::quitRequested()) {
             pollEvents();
             if (options.console) {
@@ -99,6 +108,13 @@ public:
             Uint64 begin = SDL_GetPerformanceCounter();
             Runtime::get().frame(dt);
             ++frames;
+            ++statsFrames;
+            double statsSeconds = static_cast<double>(SDL_GetPerformanceCounter() - statsSince) / frequency;
+            if (statsSeconds >= 1.0) {
+                if (showStats_) reportStats(statsFrames / statsSeconds);
+                statsSince = SDL_GetPerformanceCounter();
+                statsFrames = 0;
+            }
             if (stats && frames > 10) {
                 glFinishForStats();
                 double ms = static_cast<double>(SDL_GetPerformanceCounter() - begin) / frequency * 1000.0;
@@ -128,6 +144,20 @@ public:
     }
 
 private:
+    void reportStats(double fps) {
+        RenderStats s = Graphics::lastStats();
+        std::string text = str(static_cast<int>(fps * 10.0 + 0.5) / 10.0, " fps, ", s.drawCalls, " draw calls, ",
+                               s.triangles, " triangles, ", s.visibleRenderers, " renderers seen");
+        SDL_SetWindowTitle(window_, ("Tobbin - " + text).c_str());
+        std::cerr << "tobbin: " << text << "\n";
+    }
+
+    void toggleStats() {
+        showStats_ = !showStats_;
+        if (!showStats_) SDL_SetWindowTitle(window_, "Tobbin");
+        std::cerr << (showStats_ ? "tobbin: frame stats on (F3 hides them)\n" : "tobbin: frame stats off\n");
+    }
+
     // Where the swap does not wait for the display (no vsync, as under Xvfb), waits out the rest
     // of the display's frame instead of drawing frames nobody sees at full CPU.
     void paceFrame(Uint64 frameStart, double frequency) {
@@ -145,7 +175,7 @@ private:
     void resized() {
         SDL_GetWindowSize(window_, &windowW_, &windowH_);
         SDL_GL_GetDrawableSize(window_, &drawableW_, &drawableH_);
-        Platform::setScreenSize(drawableW_, drawableH_);
+        Screen::setSize(drawableW_, drawableH_);
         Graphics::setDrawableSize(drawableW_, drawableH_);
     }
 
@@ -183,6 +213,10 @@ private:
                     break;
                 case SDL_KEYDOWN:
                 case SDL_KEYUP:
+                    if (e.key.keysym.sym == SDLK_F3) {
+                        if (e.type == SDL_KEYDOWN && !e.key.repeat) toggleStats();
+                        break;
+                    }
                     if (!e.key.repeat)
                         Input::pressKey(SDL_GetKeyName(e.key.keysym.sym), e.type == SDL_KEYDOWN);
                     break;
@@ -235,6 +269,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     bool gles_ = false;
+    bool showStats_ = false;
     int windowW_ = 1, windowH_ = 1, drawableW_ = 1, drawableH_ = 1;
     std::map<SDL_FingerID, int> fingers_;
 };

@@ -17,12 +17,15 @@ namespace {
 
 void usage() {
     std::cerr << "usage: tobbin [--headless] [--script FILE] [--scene NAME] [--screenshot FILE.png] "
-                 "[--frames N] [--console]\n"
+                 "[--frames N] [--console] [--stats]\n"
                  "  --headless    run without a window; commands come from standard input\n"
                  "  --script      read console commands from FILE instead\n"
                  "  --scene       start in this scene instead of the first of the build\n"
                  "  --screenshot  render --frames frames in a window, write a PNG and quit\n"
-                 "  --console     in a window, also run console commands from standard input\n";
+                 "  --console     in a window, also run console commands from standard input\n"
+                 "  --stats       in a window, show the frame rate and draw calls (F3 toggles)\n"
+                 "The window picks its quality from the GL renderer; TOBBIN_MSAA=N and\n"
+                 "TOBBIN_SHADOWS=off|low|high override it.\n";
 }
 
 bool hasDisplay() {
@@ -72,6 +75,8 @@ int main(int argc, char** argv) {
             options.headless = true;
         else if (arg == "--console")
             options.console = true;
+        else if (arg == "--stats")
+            options.stats = true;
         else if (arg == "--script")
             options.script = value(), options.headless = true;
         else if (arg == "--scene")

@@ -68,7 +68,8 @@ protected:
 };
 
 // Runs the program on a test scene and returns the picture of its last frame.
-std::optional<RgbaImage> screenshot(const char* env, const char* scene, int frames) {
+// `quality`, when given, is what the window must say it chose.
+std::optional<RgbaImage> screenshot(const char* env, const char* scene, int frames, const char* quality = nullptr) {
     const char* display = std::getenv("DISPLAY");
     bool haveDisplay = display && *display;
     fs::path data = fs::path(TOBBIN_TEST_DATA) / "render";
@@ -86,7 +87,16 @@ std::optional<RgbaImage> screenshot(const char* env, const char* scene, int fram
     std::string output((std::istreambuf_iterator<char>(logIn)), {});
     EXPECT_EQ(rc, 0) << command << "\n" << output;
     EXPECT_EQ(output.find("[error]"), std::string::npos) << output;
-    auto img = readStoredPng(png);
+    EXPECT_NE(output.find("render quality: "), std::string::npos) << "the window says which quality it chose\n"
+                                                                   << output;
+    if (quality) {
+        EXPECT_NE(output.find(str("render quality: ", quality)), std::string::npos) << output;
+    }
+    auto img = readPng(png);
+    // Written compressed: the uncompressed picture of this size is 3.7 MB.
+    if (fs::exists(png)) {
+        EXPECT_LT(fs::file_size(png), 1024u * 1024u) << png;
+    }
     fs::remove_all(out);
     EXPECT_TRUE(img.has_value()) << "no readable PNG from " << command << "\n" << output;
     if (img) {
@@ -108,8 +118,8 @@ Camera* layOut(const char* scene) {
     return Camera::main();
 }
 
-void checkPicture(const char* env) {
-    auto img = screenshot(env, "RenderSmoke", 20);
+void checkPicture(const char* env, const char* quality) {
+    auto img = screenshot(env, "RenderSmoke", 20, quality);
     if (!img) return;
 
     Camera* cam = layOut("RenderSmoke");
@@ -178,10 +188,18 @@ TEST_F(WindowSmokeTest, TheSceneAndItsButtonAreDrawnWhereTheyBelong) {
         GTEST_SKIP()
             << "neither a display (DISPLAY is unset) nor xvfb-run is available, so no window can be opened";
     }
-    // Desktop GL 3.3, and the phones' GLES 3.0 dialect of the same shaders.
-    for (const char* env : {"", "TOBBIN_GLES=1 "}) {
-        SCOPED_TRACE(*env ? "GLES 3.0 context" : "GL 3.3 core context");
-        checkPicture(env);
+    // Desktop GL 3.3, and the phones' GLES 3.0 dialect of the same shaders; both with what the
+    // machine chose, and with multisampling and the large shadow map asked for.
+    const char* forced = "TOBBIN_MSAA=4 TOBBIN_SHADOWS=high ";
+    struct Run {
+        std::string env;
+        const char* quality;
+    };
+    for (const Run& run : {Run{"", nullptr}, Run{"TOBBIN_GLES=1 ", nullptr},
+                           Run{forced, "4x multisampling, shadow map 2048"},
+                           Run{str(forced, "TOBBIN_GLES=1 "), "4x multisampling, shadow map 2048"}}) {
+        SCOPED_TRACE(run.env.empty() ? "GL 3.3 core context" : run.env);
+        checkPicture(run.env.c_str(), run.quality);
     }
 }
 
@@ -205,6 +223,39 @@ TEST_F(WindowSmokeTest, ACameraCanvasSitsBetweenNearAndFarObjects) {
     EXPECT_NEAR(farther.b, 0.8f * 255, 20) << "the backdrop over the far box " << show(farther);
     EXPECT_LT(farther.r, 100) << show(farther);
     EXPECT_GT(badge.luminance(), 240) << "the overlay badge " << show(badge);
+}
+
+// A second camera draws into its own corner of the screen (the minimap's way): what it sees
+// lands where its rectangle and worldToScreenPoint say, its clear stays inside the rectangle,
+// and the main camera's picture is untouched around it.
+TEST_F(WindowSmokeTest, ASecondCameraDrawsInItsViewportRectangle) {
+    if (!canOpenAWindow()) {
+        GTEST_SKIP()
+            << "neither a display (DISPLAY is unset) nor xvfb-run is available, so no window can be opened";
+    }
+    auto img = screenshot("", "Minimap", 3);
+    ASSERT_TRUE(img.has_value());
+    Runtime::get().reset();
+    Input::reset();
+    Assets::setRoot(fs::path(TOBBIN_TEST_DATA) / "render");
+    Platform::setScreenSize(1280, 720);
+    ASSERT_TRUE(Runtime::get().loadScene("Minimap"));
+    Runtime::get().frame(1.0f / 60.0f);
+    Camera* map = Runtime::get().scene().find("Minimap")->getComponent<Camera>();
+    ASSERT_NE(map, nullptr);
+    vec3 target = Runtime::get().scene().find("Target")->transform().position();
+    vec2 fromAbove = vec2(map->worldToScreenPoint(target));
+    EXPECT_NEAR(fromAbove.x, 1120, 1);
+    EXPECT_NEAR(fromAbove.y, 612, 1);
+
+    auto red = [](const Rgb& c) { return c.r > 180 && c.g < 60 && c.b < 60; };
+    Rgb mapTarget = sample(*img, fromAbove), mapCorner = sample(*img, {970, 512}),
+        beside = sample(*img, {940, 612}), mainTarget = sample(*img, {640, 360});
+    EXPECT_TRUE(red(mapTarget)) << "the target seen from above " << show(mapTarget);
+    EXPECT_LT(mapCorner.luminance(), 20) << "the minimap's own black background " << show(mapCorner);
+    EXPECT_TRUE(mapCorner.b < 20 && beside.b > 150) << "sky beside the minimap " << show(beside);
+    EXPECT_TRUE(red(mainTarget)) << "the target seen by the main camera " << show(mainTarget);
+    Runtime::get().reset();
 }
 
 }  // namespace

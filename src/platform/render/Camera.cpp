@@ -5,9 +5,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/Registration.h"
+#include "platform/core/Screen.h"
 #include "platform/core/Time.h"
 #include "platform/render/Graphics.h"
-#include "platform/services/Platform.h"
 
 namespace tobbin {
 
@@ -23,6 +23,7 @@ TOBBIN_REGISTER(Camera) {
     t.field("clearFlags", &Camera::clearFlags);
     t.field("backgroundColor", &Camera::backgroundColor);
     t.field("cullingMask", &Camera::cullingMask);
+    t.field("rect", &Camera::rect);
 }
 
 Camera* Camera::main() {
@@ -48,8 +49,19 @@ void Camera::onDisable() {
 }
 
 float Camera::aspect() const {
-    auto s = Platform::screenSize();
-    return static_cast<float>(s.x) / static_cast<float>(std::max(1, s.y));
+    auto s = vec2(Screen::size());
+    vec4 r = viewportRect();
+    return s.x * r.z / std::max(1.0f, s.y * r.w);
+}
+
+vec4 Camera::viewportRect() const {
+    auto s = vec2(Screen::size());
+    // NaN fails every comparison; it falls back to the whole screen.
+    auto part = [](float v, float fallback) { return v >= 0.0f && v <= 1.0f ? v : fallback; };
+    float x = part(rect.x, 0.0f), y = part(rect.y, 0.0f);
+    float w = std::clamp(part(rect.z, 1.0f), 1.0f / std::max(1.0f, s.x), 1.0f - x);
+    float h = std::clamp(part(rect.w, 1.0f), 1.0f / std::max(1.0f, s.y), 1.0f - y);
+    return vec4(x, y, std::max(w, 1e-4f), std::max(h, 1e-4f));
 }
 
 glm::mat4 Camera::viewMatrix() const {
@@ -81,8 +93,9 @@ vec3 Camera::worldToViewportPoint(const vec3& world) const {
 
 vec3 Camera::worldToScreenPoint(const vec3& world) const {
     vec3 v = worldToViewportPoint(world);
-    auto s = Platform::screenSize();
-    return vec3(v.x * static_cast<float>(s.x), v.y * static_cast<float>(s.y), v.z);
+    auto s = vec2(Screen::size());
+    vec4 r = viewportRect();
+    return vec3((r.x + v.x * r.z) * s.x, (r.y + v.y * r.w) * s.y, v.z);
 }
 
 vec3 Camera::viewportToWorldPoint(const vec3& viewport) const {
@@ -103,8 +116,9 @@ Ray Camera::viewportPointToRay(const vec2& viewport) const {
 }
 
 Ray Camera::screenPointToRay(const vec2& screen) const {
-    auto s = Platform::screenSize();
-    return viewportPointToRay(screen / vec2(static_cast<float>(s.x), static_cast<float>(s.y)));
+    auto s = vec2(Screen::size());
+    vec4 r = viewportRect();
+    return viewportPointToRay((screen / s - vec2(r.x, r.y)) / vec2(r.z, r.w));
 }
 
 Frustum Camera::frustum() const {

@@ -1,7 +1,8 @@
 #pragma once
 // A perspective (or orthographic) view of the world. The main camera is the enabled one tagged
 // "MainCamera", or else the first enabled camera; cameras draw in the order of their depth.
-// Viewport coordinates run 0..1 from the bottom-left corner, z being the distance in front.
+// Viewport coordinates run 0..1 from the bottom-left corner of the camera's own rectangle, z being
+// the distance in front; screen coordinates are pixels of the whole screen.
 
 #include <vector>
 
@@ -30,8 +31,10 @@ public:
     // Enabled cameras on active objects, by depth.
     static std::vector<Camera*> allCameras();
 
-    // Width over height of the screen the camera draws to.
+    // Width over height of the part of the screen the camera draws to.
     float aspect() const;
+    // `rect` kept on the screen and at least a pixel wide and high: what drawing and picking use.
+    vec4 viewportRect() const;
     // World to camera space (left-handed: the camera looks along +z).
     glm::mat4 viewMatrix() const;
     // Camera space to GL clip space (the z flip to GL's right-handed view lives here).
@@ -65,6 +68,9 @@ public:
     CameraClear clearFlags = CameraClear::Skybox;
     vec4 backgroundColor{0.19f, 0.30f, 0.47f, 1.0f};
     int cullingMask = -1;
+    // The part of the screen the camera draws to: x, y of its bottom-left corner and its width
+    // and height, as fractions of the screen. A second camera (a minimap) takes a corner.
+    vec4 rect{0.0f, 0.0f, 1.0f, 1.0f};
 
 private:
     float shakeIntensity_ = 0.0f;

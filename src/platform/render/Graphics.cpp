@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/render/Camera.h"
+#include "platform/render/FrameDescription.h"
 #include "platform/render/GlDevice.h"
 #include "platform/render/Light.h"
 #include "platform/render/Renderer.h"
@@ -25,10 +26,10 @@ struct GraphicsState {
     uint64_t renderSteps = 0;
     std::vector<CameraView> views;
     // The draw lists of the frame being drawn, one per camera; they keep their room between frames.
-    std::vector<std::pair<Camera*, DrawList>> drawLists;
-    size_t drawListsUsed = 0;
     std::function<void(UiDrawList&)> uiBuilder;
     std::unique_ptr<detail::GlDevice> device;
+    // What the device is given to draw; kept from frame to frame so its lists keep their storage.
+    detail::FrameDescription frame;
 };
 
 GraphicsState& state() {
@@ -111,18 +112,6 @@ bool Graphics::seenInLastStep(const Renderer& r) {
     return false;
 }
 
-const DrawList& Graphics::drawList(Camera& camera) {
-    auto& s = state();
-    for (size_t i = 0; i < s.drawListsUsed; ++i) {
-        if (s.drawLists[i].first == &camera) return s.drawLists[i].second;
-    }
-    if (s.drawListsUsed == s.drawLists.size()) s.drawLists.emplace_back();
-    auto& [owner, list] = s.drawLists[s.drawListsUsed++];
-    owner = &camera;
-    buildDrawList(camera, list);
-    return list;
-}
-
 void Graphics::buildDrawList(Camera& camera, DrawList& out) {
     out.clear();
     vec3 eye = camera.transform().position();
@@ -188,6 +177,7 @@ bool Graphics::startDevice(bool gles) {
 
 void Graphics::stopDevice() {
     state().device.reset();
+    state().frame = {};
 }
 bool Graphics::hasDevice() {
     return state().device != nullptr;
@@ -200,10 +190,9 @@ void Graphics::setDrawableSize(int width, int height) {
 void Graphics::render() {
     auto& s = state();
     if (!s.device) return;
-    s.drawListsUsed = 0;
-    s.device->render();
-    // The scene may change before the next drawing (a screenshot between frames).
-    s.drawListsUsed = 0;
+    glm::ivec2 size = s.device->size();
+    detail::describeFrame(size.x, size.y, s.frame);
+    s.device->render(s.frame);
 }
 
 RgbaImage Graphics::readPixels() {
@@ -212,6 +201,10 @@ RgbaImage Graphics::readPixels() {
 
 uint32_t Graphics::readPixel(int x, int y) {
     return state().device ? state().device->readPixel(x, y) : 0;
+}
+
+RenderQuality Graphics::renderQuality() {
+    return state().device ? state().device->quality() : RenderQuality{};
 }
 
 RenderStats Graphics::lastStats() {

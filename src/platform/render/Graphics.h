@@ -10,6 +10,7 @@
 #include "platform/math/Math.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Png.h"
+#include "platform/render/RenderQuality.h"
 #include "platform/render/UiDrawList.h"
 
 namespace tobbin {
@@ -64,9 +65,6 @@ public:
     static uint64_t renderSteps();
     // Culls and sorts what one camera sees (CPU only; the benchmark measures it headless).
     static void buildDrawList(Camera& camera, DrawList& out);
-    // What one camera sees in the frame being drawn, built on its first call in the frame: the
-    // draw pass and the shadow pass share it. A drawing started later builds it again.
-    static const DrawList& drawList(Camera& camera);
     // The UI's triangles for this frame; the UI module installs the builder.
     static void setUiBuilder(std::function<void(UiDrawList&)> builder);
     static void buildUi(UiDrawList& out);
@@ -84,6 +82,8 @@ public:
     // One pixel of the back buffer (RGBA); waits for the frame's drawing to finish.
     static uint32_t readPixel(int x, int y);
     static RenderStats lastStats();
+    // What the device chose for this machine (the defaults while no device runs).
+    static RenderQuality renderQuality();
 
 private:
     friend class Renderer;

@@ -1,6 +1,8 @@
 #pragma once
-// PNG files for screenshots: written with stored (uncompressed) deflate blocks, which needs no
-// compression library; read back only in that same form, which is all the tests need.
+// PNG files for screenshots: 8-bit RGBA, each row filtered the way that suits it and deflated
+// with zlib, so a 1280x720 shot of the city is a few hundred kilobytes rather than 3.7 MB. The
+// reader takes back any 8-bit RGBA PNG without interlacing, which is what the writer makes and
+// all the tests need.
 
 #include <cstdint>
 #include <filesystem>
@@ -19,7 +21,7 @@ struct RgbaImage {
 
 std::vector<uint8_t> encodePng(const RgbaImage& image);
 bool writePng(const std::filesystem::path& file, const RgbaImage& image);
-// Reads a PNG written by encodePng (8-bit RGBA, stored blocks); nullopt for anything else.
-std::optional<RgbaImage> readStoredPng(const std::filesystem::path& file);
+// Reads an 8-bit RGBA PNG without interlacing; nullopt for anything else or a damaged file.
+std::optional<RgbaImage> readPng(const std::filesystem::path& file);
 
 }  // namespace tobbin

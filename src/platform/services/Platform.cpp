@@ -1,6 +1,7 @@
 #include "platform/services/Platform.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/Screen.h"
 #include "platform/core/World.h"
 
 #if defined(__APPLE__)
@@ -26,7 +27,6 @@ constexpr const char* buildPlatform = "linux";
 
 struct PlatformState {
     std::string name = buildPlatform;
-    glm::ivec2 screenSize{1280, 720};
     bool neverSleep = false;
     bool quitRequested = false;
 };
@@ -58,15 +58,11 @@ bool Platform::isMobile() {
 }
 
 glm::ivec2 Platform::screenSize() {
-    return state().screenSize;
+    return Screen::size();
 }
 
 void Platform::setScreenSize(int width, int height) {
-    if (width < 1 || height < 1) {
-        Log::debug(str("platform: ignored screen size ", width, "x", height));
-        return;
-    }
-    state().screenSize = {width, height};
+    Screen::setSize(width, height);
 }
 
 void Platform::setNeverSleep(bool neverSleep) {

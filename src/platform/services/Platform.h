@@ -19,8 +19,7 @@ public:
     // Android and iOS.
     static bool isMobile();
 
-    // In pixels; 1280x720 until the window reports its size. Sizes below 1 pixel are ignored, so a
-    // minimised window never hands the UI a zero to divide by.
+    // The same as Screen::size() and Screen::setSize(), for code that already asks the platform.
     static glm::ivec2 screenSize();
     static void setScreenSize(int width, int height);
 

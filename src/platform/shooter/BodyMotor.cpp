@@ -80,9 +80,10 @@ void BodyMotor::fixedUpdate() {
         left -= hit.distance + 0.01f;
     }
     vec3 v = body_->velocity();
-    // A body stays where it fell: once down, nothing that bumps into it slides it along the
-    // ground. Back on its feet (a respawn), it stands upright as before.
-    bool holdBody = !isAlive() && onGround;
+    // A body stays where it fell. Its capsule still stands, and the living who walk into it (enemies
+    // closing in on the hero) would shove it along before them up to his feet; so a dead body moves
+    // only up and down, falling or lying. Back on its feet (a respawn), it moves freely again.
+    bool holdBody = !isAlive();
     if (holdBody != heldDown_) {
         heldDown_ = holdBody;
         body_->setConstraints(holdBody ? static_cast<RigidbodyConstraints>(

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "platform/core/Registration.h"
+#include "platform/core/Screen.h"
 #include "platform/render/FieldCheck.h"
-#include "platform/services/Platform.h"
 #include "platform/ui/RectTransform.h"
 
 namespace tobbin {
@@ -61,7 +61,7 @@ float Canvas::scaleFactor() const {
         }
     }
     if (!scaleWithScreen) return 1.0f;
-    auto s = Platform::screenSize();
+    auto s = Screen::size();
     vec2 ref =
         referenceResolution.x > 0 && referenceResolution.y > 0 ? referenceResolution : vec2(1280.0f, 720.0f);
     float w = std::log2(static_cast<float>(s.x) / ref.x);
@@ -70,7 +70,7 @@ float Canvas::scaleFactor() const {
 }
 
 vec2 Canvas::size() const {
-    auto s = Platform::screenSize();
+    auto s = Screen::size();
     return vec2(static_cast<float>(s.x), static_cast<float>(s.y)) / scaleFactor();
 }
 
@@ -83,7 +83,7 @@ Camera* Canvas::renderCamera() const {
 // Writes only what differs: an unchanged canvas keeps the cached world poses of its elements.
 void Canvas::layoutRoot() {
     if (!isRoot()) return;
-    auto s = Platform::screenSize();
+    auto s = Screen::size();
     Transform& t = transform();
     vec3 centre(static_cast<float>(s.x) * 0.5f, static_cast<float>(s.y) * 0.5f, 0.0f);
     if (t.position() != centre) t.setPosition(centre);

@@ -5,7 +5,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/render/Font.h"
 #include "platform/render/UiDrawList.h"
-#include "platform/services/Platform.h"
+#include "platform/core/Screen.h"
 
 namespace tobbin {
 namespace {
@@ -60,7 +60,7 @@ void Gui::draw(UiDrawList& list) {
     if (labels.empty()) return;
     Font* font = Font::get("DejaVuSans", kFontSize);
     if (!font) return;
-    float screenHeight = static_cast<float>(Platform::screenSize().y);
+    float screenHeight = static_cast<float>(Screen::size().y);
     list.use(font->atlas());
     for (const GuiLabel& l : labels) {
         // One line from the rectangle's top-left; the draw list counts y up from the bottom.

@@ -5,7 +5,7 @@
 
 #include "platform/core/Registration.h"
 #include "platform/render/FieldCheck.h"
-#include "platform/services/Platform.h"
+#include "platform/core/Screen.h"
 #include "platform/ui/Canvas.h"
 
 namespace tobbin {
@@ -52,7 +52,7 @@ struct LayoutInputs {
 };
 
 void readInputs(LayoutInputs& in) {
-    auto s = Platform::screenSize();
+    auto s = Screen::size();
     in.screen = glm::ivec2(s.x, s.y);
     in.canvases.clear();
     for (const Canvas* c : Canvas::live()) {

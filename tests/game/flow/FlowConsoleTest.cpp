@@ -18,6 +18,8 @@
 #include "platform/services/Adverts.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/Browser.h"
+#include "platform/render/Graphics.h"
+#include "platform/render/UiDrawList.h"
 #include "platform/services/Platform.h"
 #include "platform/store/Store.h"
 #include "platform/ui/Button.h"
@@ -508,6 +510,53 @@ TEST_F(FlowTest, BuyingNeedsTheWholePrice) {
             EXPECT_EQ(c("get " + shop + ".car_rates.text"), shop == "GunSelection" ? "Purchased " : "Free");
             EXPECT_EQ(c("get " + shop + ".Canvas.Canvas.renderMode"), "ScreenSpaceCamera");
         }
+    }
+}
+
+// The screen area of what is drawn over the 3D view (a camera-mode canvas sits at a depth, so the
+// shop's model in front of it covers it; an overlay canvas covers everything).
+float overlayArea() {
+    UiDrawList list;
+    Graphics::buildUi(list);
+    float area = 0.0f;
+    for (const UiBatch& b : list.batches) {
+        if (b.camera) continue;
+        for (uint32_t i = b.firstIndex; i + 2 < b.firstIndex + b.indexCount; i += 3) {
+            vec2 a = list.vertices[list.indices[i]].position, p = list.vertices[list.indices[i + 1]].position,
+                 q = list.vertices[list.indices[i + 2]].position;
+            area += std::abs((p.x - a.x) * (q.y - a.y) - (q.x - a.x) * (p.y - a.y)) * 0.5f;
+        }
+    }
+    return area;
+}
+
+TEST_F(FlowTest, TheShopsMessagesAreDrawnOverTheModel) {
+    Platform::setScreenSize(1280, 720);
+    struct Case {
+        const char* shop;
+        int item;
+        int cash;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"CharacterSelection", 1, 0, "unAableToPurchase"},
+        {"CharacterSelection", 1, 5000, "purchasesccessfully"},
+        {"GunSelection", 5, 0, "unAableToPurchase"},
+        {"GunSelection", 5, 2000, "purchasesccessfully"},
+    };
+    for (const Case& k : cases) {
+        std::string shop = k.shop;
+        SCOPED_TRACE(shop + " " + k.message);
+        ok("store set CashReward " + std::to_string(k.cash));
+        ok(shop == "CharacterSelection" ? "load Character Selection" : "load Gun Selection");
+        ok("step 1");
+        ok("set " + shop + ".GunCounter " + std::to_string(k.item));
+        ok("step 1");
+        float before = overlayArea();
+        ok("call " + shop + ".btn_buy");
+        ASSERT_EQ(c("active " + shop + "." + k.message), "true");
+        // The message's panel is 560 x 180 of the 1280 x 720 screen.
+        EXPECT_GT(overlayArea() - before, 0.8f * 560.0f * 180.0f);
     }
 }
 

@@ -127,8 +127,15 @@ TEST_F(PurchaseTest, TwoCopiesBuyingAndGivingBackNeverMakeOrLoseCash) {
     EXPECT_EQ(Store(file()).getInt(progress::kCashReward), kStartingCash);
 }
 
+// Under the sanitizers each copy starts several times slower and the count adds nothing they would
+// see: there a few dozen kills look for memory faults, and the Release build makes the 200.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kKills = 40;
+#else
+constexpr int kKills = 200;
+#endif
+
 TEST_F(PurchaseTest, KilledAtAnyMomentOfBuyingCashAndItemsAgree) {
-    constexpr int kKills = 200;
     std::mt19937 random(24);
     std::uniform_int_distribution<int> delayMicroseconds(0, 4000);
     for (int kill = 0; kill < kKills; ++kill) {

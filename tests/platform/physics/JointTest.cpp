@@ -68,6 +68,29 @@ TEST_F(JointTest, AHingeTurnsAboutItsAxisAndKeepsItsLimits) {
     }
 }
 
+// A ragdoll's limb is animated (kinematic) away from the pose its joint took hold in, then goes
+// limp at a death: the limits still count from the first pose, not from the animated one.
+TEST_F(JointTest, ABodyTurnedDynamicKeepsTheZeroItsJointTookHoldIn) {
+    GameObject& o = bar();
+    Rigidbody& rb = *o.getComponent<Rigidbody>();
+    rb.setIsKinematic(true);
+    auto& hinge = o.addComponent<HingeJoint>();
+    hinge.anchor = {-1, 0, 0};
+    hinge.axis = {0, 0, 1};
+    hinge.useLimits = true;
+    hinge.limits = {-30, 60};
+    step();
+    ASSERT_TRUE(hinge.isHolding());
+    o.transform().rotateAround({0, 5, 0}, {0, 0, 1}, -20);
+    step();
+    EXPECT_NEAR(hinge.angle(), -20.0f, 1.0f);
+    rb.setIsKinematic(false);
+    run(2.5f);
+    EXPECT_TRUE(hinge.isHolding());
+    EXPECT_NEAR(droop(o), -30.0f, 3.0f) << "a zero taken at -20 would let it fall to -50";
+    EXPECT_NEAR(hinge.angle(), -30.0f, 3.0f);
+}
+
 // A shoulder: the limb along +x swings down about the axis across both, and its cone stops it
 // there (the swing limits are told apart by which one holds it).
 TEST_F(JointTest, AConeTwistJointStopsTheSwingAtItsCone) {

@@ -188,6 +188,23 @@ TEST_F(WheelColliderTest, AWheelWithoutABodyIsReported) {
     EXPECT_FALSE(wheel.isGrounded());
 }
 
+// A car that goes away (blown up, switched off by the pool) takes its wheels along: for the
+// moment between the body's leaving and the wheels' own, they are not wheels without a body.
+TEST_F(WheelColliderTest, WheelsLeavingWithTheirCarAreNotReportedAlone) {
+    for (bool destroyed : {true, false}) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "switched off");
+        SetUp();
+        Car car = makeCar();
+        if (destroyed) {
+            destroy(*car.root);
+        } else {
+            car.root->setActive(false);
+        }
+        run(0.1f);
+        EXPECT_FALSE(Log::contains("there is no Rigidbody"));
+    }
+}
+
 }  // namespace
 }  // namespace tobbin::testing
 

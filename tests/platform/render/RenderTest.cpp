@@ -287,7 +287,7 @@ TEST(PngTest, WhatIsWrittenReadsBackAndADamagedFileIsRefused) {
     auto file =
         std::filesystem::temp_directory_path() / ("tobbin-png-" + std::to_string(::getpid()) + ".png");
     ASSERT_TRUE(writePng(file, img));
-    auto back = readStoredPng(file);
+    auto back = readPng(file);
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->width, 300);
     EXPECT_EQ(back->height, 250);
@@ -296,7 +296,7 @@ TEST(PngTest, WhatIsWrittenReadsBackAndADamagedFileIsRefused) {
     bytes[bytes.size() / 2] ^= 0x40;
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    EXPECT_FALSE(readStoredPng(file).has_value()) << "the checksum catches it";
+    EXPECT_FALSE(readPng(file).has_value()) << "the checksum catches it";
     std::filesystem::remove(file);
 }
 

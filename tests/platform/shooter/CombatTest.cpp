@@ -219,6 +219,28 @@ TEST_F(ShooterTest, AFallenBodyStaysWhereItFellWhenBumpedIntoAndIsNoPlaceToStand
     EXPECT_LT(glm::length(vec3(moved.x, 0, moved.z)), 0.05f);
 }
 
+TEST_F(ShooterTest, AnEnemyClosingInDoesNotShoveABodyInHisWayToTheHerosFeet) {
+    auto& hero = character("Hero", {0, 0, 0}, 0, 0, [](GameObject& o) { o.addComponent<BodyMotor>(); });
+    auto& corpse = character("Corpse", {0, 0, 4}, 1, 0, [](GameObject& o) { o.addComponent<BodyMotor>(); });
+    auto& enemy = character("Brawler", {0, 0, 8}, 1, 180, [](GameObject& o) {
+        o.addComponent<BodyMotor>();
+        auto& brain = o.addComponent<EnemyBrain>();
+        brain.weaponIndex = -1;
+        brain.fireDistance = 0.5f;
+    });
+    frames(10);
+    Health::of(corpse)->die();
+    frames(10);
+    vec3 fell = corpse.transform().position();
+    // The body lies on the straight way between them; he keeps closing in for ten seconds.
+    enemy.getComponent<EnemyBrain>()->alertTo(hero);
+    frames(600);
+    vec3 moved = corpse.transform().position() - fell;
+    EXPECT_LT(glm::length(vec3(moved.x, 0, moved.z)), 0.05f);
+    vec3 gap = corpse.transform().position() - hero.transform().position();
+    EXPECT_GT(glm::length(vec3(gap.x, 0, gap.z)), 3.9f) << "the body was shoved up to the hero";
+}
+
 TEST_F(ShooterTest, AnEnemyClosingInKeepsAFightingDistance) {
     auto& hero = character("Hero", {0, 0, 0}, 0, 0, [](GameObject& o) { o.addComponent<BodyMotor>(); });
     // A brawler: he must come close to fight, which used to mean into the hero's body.

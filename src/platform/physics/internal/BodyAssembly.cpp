@@ -49,6 +49,17 @@ float volumeOf(const btCollisionShape& shape) {
     return std::max(d.x() * d.y() * d.z(), kSmallestVolume);
 }
 
+// A collider whose own onDisable is coming in this same cascade: its object (or one above it)
+// is being destroyed, or was just switched off. A destroyed object's children are marked only
+// as their turn comes, so the walk goes up to the object actually destroyed.
+bool onItsWayOut(const Collider& c) {
+    if (!c.gameObject().activeInHierarchy()) return true;
+    for (const GameObject* o = &c.gameObject(); o; o = o->parent()) {
+        if (o->isDestroyed()) return true;
+    }
+    return false;
+}
+
 bool contains(const std::vector<Collider*>& list, const Collider* c) {
     return std::find(list.begin(), list.end(), c) != list.end();
 }
@@ -303,10 +314,9 @@ void PhysicsWorld::handOnDropped(Rigidbody& b, const std::vector<Collider*>& old
         }
         cs.role = ColliderRole::None;
         cs.owner = nullptr;
-        // Colliders on their way out (a scene unloading, an object destroyed) are not handed on:
-        // their own onDisable follows at once.
-        if (cs.live && !Runtime::get().unloadingScene() && !c->gameObject().isDestroyed())
-            handOn.push_back(c);
+        // Colliders on their way out (a scene unloading, an object destroyed or switched off with
+        // the body) are not handed on: their own onDisable follows at once.
+        if (cs.live && !Runtime::get().unloadingScene() && !onItsWayOut(*c)) handOn.push_back(c);
     }
 }
 

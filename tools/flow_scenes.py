@@ -829,6 +829,9 @@ def game(use_rig):
     scene = world()
     levels = next(o for o in scene if o["name"] == "Levels")
     levels["children"][0].setdefault("children", []).append(tutorial_handler())
+    # The registry hands boarding the chase camera of this scene.
+    registry = next(o for o in scene if o["name"] == "AIContoller")
+    registry["components"][0]["vehicleCamera"] = "VehicleCamera"
     write("GamePlay", scene + [
         hero,
         follow_camera(),

@@ -8,6 +8,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Registration.h"
+#include "game/vehicles/camera/VehicleCamera.h"
 #include "platform/shooter/FollowCamera.h"
 
 namespace tobbin {
@@ -33,7 +34,7 @@ public:
     bool debugReload = true;
     int maxVehicles = 8;
     int maxHumans = 8;
-    Ref<GameObject> vehicleCamera;
+    Ref<VehicleCamera> vehicleCamera;
     Ref<FollowCamera> playerCamera;
     std::vector<TemplateRef> vehicleTemplates;
     std::vector<TemplateRef> humanTemplates;

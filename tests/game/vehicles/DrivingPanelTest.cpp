@@ -87,6 +87,7 @@ TEST_F(DrivingPanelTest, AParkedCarGivenToThePlayerDrivesOffWithTheKeys) {
     ok("key up W");
     EXPECT_NE(c("get " + car + ".position"), before);
     EXPECT_GT(std::stof(c("get " + car + ".VehicleControl.speed")), 20.0f) << "three seconds of throttle";
+    EXPECT_EQ(c("get AIContoller.vehicleCamera"), "VehicleCamera") << "boarding finds the chase camera here";
     EXPECT_EQ(c("get VehicleCamera.Switch"), "0");
     ok("call VehicleCamera.CameraSwitch");
     EXPECT_EQ(c("get VehicleCamera.Switch"), "0") << "no fixed views until a car hands them over";

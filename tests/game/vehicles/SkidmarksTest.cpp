@@ -1,6 +1,6 @@
 #include "game/vehicles/Skidmarks.h"
 
-#include "game/vehicles/VehicleCamera.h"
+#include "game/vehicles/camera/VehicleCamera.h"
 #include "platform/input/Input.h"
 #include "platform/physics/PhysicsScene.h"
 #include "platform/physics/WheelCollider.h"

@@ -1,4 +1,4 @@
-#include "game/vehicles/VehicleCamera.h"
+#include "game/vehicles/camera/VehicleCamera.h"
 
 #include <algorithm>
 

@@ -108,10 +108,16 @@ struct NearestRay : btCollisionWorld::RayResultCallback {
     Collider* collider = nullptr;
     btVector3 normal;
 
-    btVector3 from, to;
+    btVector3 from;
+    btVector3 inverse;  // 1 / (to - from) on each axis, 0 on an axis the ray does not move along
 
     NearestRay(int mask, QueryTriggers t, const Rigidbody* i, const btVector3& rayFrom, const btVector3& rayTo)
-        : layerMask(mask), triggers(t), ignore(i), from(rayFrom), to(rayTo) {}
+        : layerMask(mask), triggers(t), ignore(i), from(rayFrom) {
+        for (int a = 0; a < 3; ++a) {
+            btScalar d = rayTo[a] - rayFrom[a];
+            inverse[a] = std::abs(d) < btScalar(1e-12) ? btScalar(0) : btScalar(1) / d;
+        }
+    }
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         // An object whose box the ray enters only beyond the nearest hit so far cannot be nearer:
         // its shape is not tested. In a crowd a ray crosses many boxes and the nearest is found
@@ -127,9 +133,8 @@ struct NearestRay : btCollisionWorld::RayResultCallback {
     btScalar boxEntry(const btVector3& lo, const btVector3& hi) const {
         btScalar enter = 0;
         for (int a = 0; a < 3; ++a) {
-            btScalar d = to[a] - from[a];
-            if (std::abs(d) < btScalar(1e-12)) continue;
-            enter = std::max(enter, std::min((lo[a] - from[a]) / d, (hi[a] - from[a]) / d));
+            if (inverse[a] == 0) continue;
+            enter = std::max(enter, std::min((lo[a] - from[a]) * inverse[a], (hi[a] - from[a]) * inverse[a]));
         }
         return std::max(btScalar(0), enter - btScalar(1e-4));
     }

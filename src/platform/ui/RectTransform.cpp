@@ -27,6 +27,9 @@ std::vector<RectTransform*>& live() {
     static std::vector<RectTransform*> list;
     return list;
 }
+// Grows whenever an element is switched on or off. A new element may take the place in memory
+// of one gone in the same frame, so the list of elements alone cannot tell that it is new.
+uint64_t liveChanges = 0;
 
 // Everything the rectangles depend on, as the last layout saw it. A frame whose inputs equal
 // these has nothing to lay out.
@@ -46,6 +49,7 @@ struct CanvasInput {
 };
 struct LayoutInputs {
     glm::ivec2 screen{0};
+    uint64_t liveChanges = 0;
     std::vector<CanvasInput> canvases;
     std::vector<ElementInput> elements;
     bool operator==(const LayoutInputs&) const = default;
@@ -54,6 +58,7 @@ struct LayoutInputs {
 void readInputs(LayoutInputs& in) {
     auto s = Screen::size();
     in.screen = glm::ivec2(s.x, s.y);
+    in.liveChanges = liveChanges;
     in.canvases.clear();
     for (const Canvas* c : Canvas::live()) {
         in.canvases.push_back({c, c->isAttached() ? c->gameObject().parent() : nullptr, c->referenceResolution,
@@ -158,10 +163,12 @@ void RectTransform::awake() {
 
 void RectTransform::onEnable() {
     if (std::find(live().begin(), live().end(), this) == live().end()) live().push_back(this);
+    ++liveChanges;
 }
 
 void RectTransform::onDisable() {
     std::erase(live(), this);
+    ++liveChanges;
 }
 
 void RectTransform::relayout() {

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <random>
 #include <set>
 
 #include "platform/physics/PhysicsScene.h"
@@ -61,6 +63,41 @@ TEST_F(QueryTest, ARayFindsTheNearestHitOnItsLayersWithinItsLength) {
     ASSERT_TRUE(Physics::raycast({3, 0, 0}, right, hit, 100, Physics::kAllLayers, QueryTriggers::Ignore));
     EXPECT_EQ(hit.collider, middle.getComponent<Collider>());
     EXPECT_EQ(near.getComponent<Collider>()->attachedRigidbody(), nullptr);
+}
+
+// A ray along a row of twenty boxes, made in a shuffled order so that the broadphase meets them
+// in no particular order: it reports the nearest one it may hit, never one behind it.
+TEST_F(QueryTest, ARayThroughARowOfBodiesFindsTheNearestWhateverOrderItMeetsThem) {
+    std::vector<int> order(20);
+    for (int i = 0; i < 20; ++i)
+        order[i] = i + 1;
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    for (int k : order) {
+        GameObject& o = box("Box" + std::to_string(k), {3.0f * k, 0, 0}, {1, 1, 1});
+        if (k <= 4) o.getComponent<BoxCollider>()->setIsTrigger(true);
+        if (k == 5) o.setLayer(Physics::kIgnoreRaycastLayer);
+    }
+    struct Case {
+        const char* name;
+        vec3 origin, direction;
+        QueryTriggers triggers;
+        const char* expected;
+        float distance;
+    };
+    const std::vector<Case> cases = {
+        {"the first trigger", {0, 0, 0}, {1, 0, 0}, QueryTriggers::Collide, "Box1", 2.5f},
+        {"past the triggers and the ignored layer", {0, 0, 0}, {1, 0, 0}, QueryTriggers::Ignore, "Box6", 17.5f},
+        {"out of the box it starts in", {18, 0, 0}, {1, 0, 0}, QueryTriggers::Ignore, "Box7", 2.5f},
+        {"from the far end back", {70, 0, 0}, {-1, 0, 0}, QueryTriggers::Ignore, "Box20", 9.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaycastHit hit;
+        bool found = Physics::raycast(c.origin, c.direction, hit, 100, Physics::kDefaultRaycastLayers, c.triggers);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(hit.collider->gameObject().name(), c.expected);
+        EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+    }
 }
 
 TEST_F(QueryTest, ARayTellsWhichColliderOfABodyItHit) {

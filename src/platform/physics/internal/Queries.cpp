@@ -2,6 +2,7 @@
 // They see the world as the last step left it, plus colliders switched on or off since.
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/physics/internal/Convert.h"
 #include "platform/physics/internal/ObjectTags.h"
@@ -50,10 +51,35 @@ struct NearestRay : btCollisionWorld::RayResultCallback {
     Collider* collider = nullptr;
     btVector3 normal;
 
-    NearestRay(int mask, QueryTriggers t, const Rigidbody* i) : layerMask(mask), triggers(t), ignore(i) {}
+    btVector3 from;
+    btVector3 inverse;  // 1 / (to - from) on each axis, 0 on an axis the ray does not move along
+
+    NearestRay(int mask, QueryTriggers t, const Rigidbody* i, const btVector3& rayFrom, const btVector3& rayTo)
+        : layerMask(mask), triggers(t), ignore(i), from(rayFrom) {
+        for (int a = 0; a < 3; ++a) {
+            btScalar d = rayTo[a] - rayFrom[a];
+            inverse[a] = std::abs(d) < btScalar(1e-12) ? btScalar(0) : btScalar(1) / d;
+        }
+    }
     bool needsCollision(btBroadphaseProxy* proxy) const override {
+        // An object whose box the ray enters only beyond the nearest hit so far cannot be nearer:
+        // its shape is not tested. In a crowd a ray crosses many boxes and the nearest is found
+        // early, so this keeps a ray's cost from growing with the crowd behind the first body.
+        if (m_closestHitFraction < 1 && boxEntry(proxy->m_aabbMin, proxy->m_aabbMax) >= m_closestHitFraction)
+            return false;
         return objectMayMatch(tagOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)), triggers,
                               ignore);
+    }
+    // Where along the ray (0 at `from`, 1 at `to`) it enters the box, 0 when it starts inside: the
+    // latest of its entries into the three slabs, taken a little early against rounding. The
+    // broadphase has found that the ray crosses the box.
+    btScalar boxEntry(const btVector3& lo, const btVector3& hi) const {
+        btScalar enter = 0;
+        for (int a = 0; a < 3; ++a) {
+            if (inverse[a] == 0) continue;
+            enter = std::max(enter, std::min((lo[a] - from[a]) * inverse[a], (hi[a] - from[a]) * inverse[a]));
+        }
+        return std::max(btScalar(0), enter - btScalar(1e-4));
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         Collider* c = hitCollider(r.m_collisionObject, r.m_localShapeInfo);
@@ -110,7 +136,7 @@ bool PhysicsWorld::raycast(const vec3& origin, const vec3& direction, float maxD
     if (dir == vec3(0.0f)) return false;
     float length = std::min(maxDistance, kLongestRay);
     btVector3 from = toBt(origin), to = toBt(origin + dir * length);
-    NearestRay ray(layerMask, triggers, ignore);
+    NearestRay ray(layerMask, triggers, ignore, from, to);
     dynamics_->rayTest(from, to, ray);
     if (!ray.collider) return false;
     hit.collider = ray.collider;

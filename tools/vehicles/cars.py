@@ -52,8 +52,11 @@ MATERIALS = {
     "CarExhaust": {"color": [0.35, 0.35, 0.37, 1], "smoothness": 0.7},
     "TaxiSign": {"color": [1.0, 0.85, 0.2, 1], "smoothness": 0.5, "emission": [0.5, 0.4, 0.05, 1]},
     "TaxiChecker": {"color": [0.05, 0.05, 0.05, 1], "smoothness": 0.3},
-    "BoostFlame": {"color": [1, 1, 1, 1], "blend": "Additive", "lit": False},
-    "TyreSmoke": {"color": [1, 1, 1, 1], "blend": "Transparent", "lit": False},
+    # Particle looks: soft round sprites tinted by each particle's colour.
+    "BoostFlame": {"color": [1, 1, 1, 1], "blend": "Additive", "lit": False, "vertexColors": True,
+                   "mainTexture": "SoftCircle"},
+    "TyreSmoke": {"color": [1, 1, 1, 1], "blend": "Transparent", "lit": False, "vertexColors": True,
+                  "mainTexture": "SoftCircle"},
 }
 
 # Paint per kind.

@@ -194,9 +194,14 @@ PhysicsWorld::PhysicsWorld() {
     masks_.fill(0xffffffffu);
 
     Runtime::get().addSystem(Slot::PhysicsStep, [this] { step(Time::fixedDeltaTime()); });
+    // The step's contacts reach the components once the whole world has moved.
+    Runtime::get().addSystem(Slot::ContactDelivery, [this] { deliverEvents(); });
     // After the frame's fixed steps and before its updates: blended poses for what the frame shows.
     Runtime::get().addSystem(Slot::BodyPoses, [this] { interpolate(); });
-    World::enroll("physics", World::Scope::World, static_cast<int>(Slot::PhysicsStep), [this] { setGravity({0.0f, -9.81f, 0.0f}), masks_.fill(0xffffffffu); });
+    World::enroll("physics", World::Scope::World, static_cast<int>(Slot::PhysicsStep), [this] {
+        setGravity({0.0f, -9.81f, 0.0f});
+        masks_.fill(0xffffffffu);
+    });
 }
 
 void PhysicsWorld::report(const Component& c, std::string& last, const std::string& problem) {
@@ -1001,7 +1006,6 @@ void PhysicsWorld::step(float dt) {
     }
     dynamics_->updateAabbs();
     collectContacts();
-    deliverEvents();
 }
 
 void PhysicsWorld::writeBack(Rigidbody& b) {

@@ -23,8 +23,10 @@ struct AudioState {
 };
 
 AudioState& state() {
-    static AudioState s;
-    return s;
+    // Never destroyed: a source torn down by a static's destructor at the program's end still finds
+    // the lists it detaches from (the device itself is closed by the world's shutdown).
+    static AudioState* s = new AudioState();
+    return *s;
 }
 
 void installHook() {
@@ -33,7 +35,8 @@ void installHook() {
     s.hook = Runtime::get().addSystem(Slot::Audio, [] { Audio::step(); });
 }
 
-[[maybe_unused]] const bool kEnrolled = World::enroll("audio", World::Scope::World, static_cast<int>(Slot::Audio), {}, [] { Audio::shutdown(); });
+[[maybe_unused]] const bool kEnrolled =
+    World::enroll("audio", World::Scope::World, static_cast<int>(Slot::Audio), {}, [] { Audio::shutdown(); });
 
 }  // namespace
 

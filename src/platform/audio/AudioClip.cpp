@@ -9,6 +9,7 @@
 
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
+#include "platform/core/World.h"
 
 namespace tobbin {
 namespace {
@@ -36,6 +37,9 @@ std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>>& cache() {
     static std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> c;
     return c;
 }
+
+[[maybe_unused]] const bool kEnrolled =
+    World::enroll("clips", World::Scope::Program, -1, [] { cache().clear(); });
 
 }  // namespace
 

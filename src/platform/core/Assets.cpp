@@ -20,7 +20,8 @@ AssetState& state() {
 }
 
 // The folder the program found is kept; a test's override goes.
-[[maybe_unused]] const bool kEnrolled = World::enroll("assets", World::Scope::Program, -3, [] { state().override.reset(); });
+[[maybe_unused]] const bool kEnrolled =
+    World::enroll("assets", World::Scope::Program, -3, [] { state().override.reset(); });
 
 }  // namespace
 

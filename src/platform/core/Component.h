@@ -129,8 +129,9 @@ public:
     // Declared inside T itself, where T is not yet complete: nothing here may need T's layout.
     Instance() : Instance(InstanceScope::Scene) {}
     explicit Instance(InstanceScope scope)
-        : id_(World::enrollInstance(scope == InstanceScope::Scene ? World::Scope::Scene : World::Scope::World,
-                                    [this] { reset(); }, [this] { return held_; })) {}
+        : id_(World::enrollInstance(
+              scope == InstanceScope::Scene ? World::Scope::Scene : World::Scope::World, [this] { reset(); },
+              [this] { return held_; })) {}
     ~Instance() { World::withdrawInstance(id_); }
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;

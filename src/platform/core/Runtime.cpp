@@ -81,46 +81,46 @@ void Runtime::fixedSteps() {
 // The runtime's own part of a slot, then the system registered in it.
 void Runtime::runSlot(Slot slot) {
     switch (slot) {
-    case Slot::FixedUpdate:
-        // A component created during the last step (a rocket fired from a contact callback) starts
-        // before its first fixedUpdate.
-        runStarts();
-        for (size_t i = 0; i < fixedUpdates_.size(); ++i) {
-            Component* c = fixedUpdates_[i];
-            if (c->runnable()) callSafely(*c, "fixedUpdate", [c] { c->fixedUpdate(); });
-        }
-        break;
-    case Slot::Update:
-        runStarts();
-        for (size_t i = 0; i < updates_.size(); ++i) {
-            Component* c = updates_[i];
-            if (c->runnable()) callSafely(*c, "update", [c] { c->update(); });
-        }
-        break;
-    case Slot::Calls:
-        scheduler_.step();
-        break;
-    case Slot::LateUpdate:
-        for (size_t i = 0; i < lateUpdates_.size(); ++i) {
-            Component* c = lateUpdates_[i];
-            if (c->runnable()) callSafely(*c, "lateUpdate", [c] { c->lateUpdate(); });
-        }
-        break;
-    case Slot::Destruction:
-        processDestroyed();
-        break;
-    case Slot::SceneSwitch:
-        advanceAsyncLoads();
-        processSceneSwitch();
-        break;
-    case Slot::UiPass:
-        for (size_t i = 0; i < guis_.size(); ++i) {
-            Component* c = guis_[i];
-            if (c->runnable()) callSafely(*c, "onGui", [c] { c->onGui(); });
-        }
-        break;
-    default:
-        break;
+        case Slot::FixedUpdate:
+            // A component created during the last step (a rocket fired from a contact callback) starts
+            // before its first fixedUpdate.
+            runStarts();
+            for (size_t i = 0; i < fixedUpdates_.size(); ++i) {
+                Component* c = fixedUpdates_[i];
+                if (c->runnable()) callSafely(*c, "fixedUpdate", [c] { c->fixedUpdate(); });
+            }
+            break;
+        case Slot::Update:
+            runStarts();
+            for (size_t i = 0; i < updates_.size(); ++i) {
+                Component* c = updates_[i];
+                if (c->runnable()) callSafely(*c, "update", [c] { c->update(); });
+            }
+            break;
+        case Slot::Calls:
+            scheduler_.step();
+            break;
+        case Slot::LateUpdate:
+            for (size_t i = 0; i < lateUpdates_.size(); ++i) {
+                Component* c = lateUpdates_[i];
+                if (c->runnable()) callSafely(*c, "lateUpdate", [c] { c->lateUpdate(); });
+            }
+            break;
+        case Slot::Destruction:
+            processDestroyed();
+            break;
+        case Slot::SceneSwitch:
+            advanceAsyncLoads();
+            processSceneSwitch();
+            break;
+        case Slot::UiPass:
+            for (size_t i = 0; i < guis_.size(); ++i) {
+                Component* c = guis_[i];
+                if (c->runnable()) callSafely(*c, "onGui", [c] { c->onGui(); });
+            }
+            break;
+        default:
+            break;
     }
     runSystems(static_cast<int>(slot));
 }
@@ -143,13 +143,19 @@ void Runtime::runStarts() {
 
 int Runtime::addSystem(Slot slot, std::function<void()> fn) {
     int id = nextSystemId_++;
-    systems_.push_back({id, static_cast<int>(slot), std::move(fn)});
+    systems_.push_back({id, static_cast<int>(slot), false, std::move(fn)});
+    return id;
+}
+
+int Runtime::addProbe(Slot slot, std::function<void()> fn) {
+    int id = nextSystemId_++;
+    systems_.push_back({id, static_cast<int>(slot), true, std::move(fn)});
     return id;
 }
 
 int Runtime::addSceneLoaded(std::function<void()> fn) {
     int id = nextSystemId_++;
-    systems_.push_back({id, kSlotCount, std::move(fn)});
+    systems_.push_back({id, kSlotCount, false, std::move(fn)});
     return id;
 }
 
@@ -157,15 +163,23 @@ void Runtime::removeSystem(int id) {
     std::erase_if(systems_, [id](const SystemEntry& h) { return h.id == id; });
 }
 
+// Systems are made lazily (the physics world with the first collider), so a probe may have
+// registered before the system it watches: the slot's systems run first, then its probes.
 void Runtime::runSystems(int slot) {
+    runEntries(slot, false);
+    runEntries(slot, true);
+}
+
+void Runtime::runEntries(int slot, bool probes) {
     // By index: a system may add or remove systems while it runs.
     for (size_t i = 0; i < systems_.size(); ++i) {
-        if (systems_[i].slot != slot) continue;
+        if (systems_[i].slot != slot || systems_[i].probe != probes) continue;
         try {
             systems_[i].fn();
         } catch (const std::exception& e) {
-            Log::error(str("engine step failed in ", slot < kSlotCount ? slotName(static_cast<Slot>(slot)) : "scene loaded",
-                           ": ", e.what()));
+            Log::error(str("engine step failed in ",
+                           slot < kSlotCount ? slotName(static_cast<Slot>(slot)) : "scene loaded", ": ",
+                           e.what()));
         }
     }
 }

@@ -63,7 +63,6 @@ const char* slotName(Slot slot);
 
 class Runtime {
 public:
-
     static Runtime& get();
 
     // One frame of the loop; dt is the real time since the last frame.
@@ -92,9 +91,11 @@ public:
 
     Scheduler& scheduler() { return scheduler_; }
 
-    // Registers an engine system's work in its slot of the frame. A slot holds one engine system;
-    // anything added beside it (a test's probe) runs after it, in the order added.
+    // Registers an engine system's work in its slot of the frame (a slot holds one engine system).
     int addSystem(Slot slot, std::function<void()> fn);
+    // Something that watches a slot (a test's probe, a tool): it runs after the slot's system,
+    // whenever that system registered, in the order added.
+    int addProbe(Slot slot, std::function<void()> fn);
     // Runs once a scene has been installed and woken (the navigation mesh builds then).
     int addSceneLoaded(std::function<void()> fn);
     void removeSystem(int id);
@@ -134,6 +135,7 @@ private:
     void runStarts();
     void runSlot(Slot slot);
     void runSystems(int slot);
+    void runEntries(int slot, bool probes);
     void clearWorld();
     void processDestroyed();
     void processSceneSwitch();
@@ -159,6 +161,7 @@ private:
     struct SystemEntry {
         int id;
         int slot;  // kSlotCount: the scene-loaded event
+        bool probe;
         std::function<void()> fn;
     };
     std::vector<SystemEntry> systems_;

@@ -36,7 +36,8 @@ public:
                        std::function<void()> shutdown = {});
 
     // Enrolls a class-wide instance holder; `held` names what it still holds (nullptr when empty).
-    static int enrollInstance(Scope scope, std::function<void()> forget, std::function<const Component*()> held);
+    static int enrollInstance(Scope scope, std::function<void()> forget,
+                              std::function<const Component*()> held);
     static void withdrawInstance(int id);
 
     // A scene has been torn down: forget the instances that belonged to it.

@@ -7,6 +7,7 @@
 
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
+#include "platform/core/World.h"
 
 namespace tobbin {
 namespace {
@@ -21,6 +22,10 @@ FontState& state() {
     static FontState s;
     return s;
 }
+
+// Loaded fonts are file data and stay; what was reported once may be reported again.
+[[maybe_unused]] const bool kEnrolled =
+    World::enroll("fonts", World::Scope::Program, -1, [] { state().reported.clear(); });
 
 std::filesystem::path fontFile(std::string_view family) {
     if (Assets::isSafeName(family)) {

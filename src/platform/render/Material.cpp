@@ -5,8 +5,8 @@
 
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
-#include "platform/core/World.h"
 #include "platform/core/Registration.h"
+#include "platform/core/World.h"
 
 namespace tobbin {
 
@@ -72,7 +72,8 @@ std::shared_ptr<Material> Material::load(std::string_view name) {
     return m;
 }
 
-[[maybe_unused]] const bool kEnrolled = World::enroll("materials", World::Scope::Program, -1, [] { Material::clearCache(); });
+[[maybe_unused]] const bool kEnrolled =
+    World::enroll("materials", World::Scope::Program, -1, [] { Material::clearCache(); });
 
 void Material::clearCache() {
     cache().clear();

@@ -11,7 +11,8 @@ std::vector<std::string>& record() {
     return requests;
 }
 
-[[maybe_unused]] const bool kEnrolled = World::enroll("adverts", World::Scope::World, -1, [] { record().clear(); });
+[[maybe_unused]] const bool kEnrolled =
+    World::enroll("adverts", World::Scope::World, -1, [] { record().clear(); });
 
 void add(std::string request) {
     Log::debug(str("adverts: ", request));

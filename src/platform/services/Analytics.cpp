@@ -19,7 +19,8 @@ AnalyticsState& state() {
     return s;
 }
 
-[[maybe_unused]] const bool kEnrolled = World::enroll("analytics", World::Scope::World, -1, [] { state() = AnalyticsState{}; });
+[[maybe_unused]] const bool kEnrolled =
+    World::enroll("analytics", World::Scope::World, -1, [] { state() = AnalyticsState{}; });
 
 }  // namespace
 

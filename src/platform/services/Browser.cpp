@@ -25,7 +25,8 @@ BrowserState& state() {
     return s;
 }
 
-[[maybe_unused]] const bool kEnrolled = World::enroll("browser", World::Scope::Program, -1, [] { state() = BrowserState{}; });
+[[maybe_unused]] const bool kEnrolled =
+    World::enroll("browser", World::Scope::Program, -1, [] { state() = BrowserState{}; });
 
 bool startProgram(const std::vector<std::string>& argv) {
     std::vector<char*> args;

@@ -36,8 +36,10 @@ PlatformState& state() {
     return s;
 }
 
-[[maybe_unused]] const bool kEnrolled = World::enroll("platform", World::Scope::World, -1, [] { state().neverSleep = state().quitRequested = false; });
-[[maybe_unused]] const bool kSettings = World::enroll("platform settings", World::Scope::Program, -1, [] { state() = PlatformState{}; });
+[[maybe_unused]] const bool kEnrolled = World::enroll(
+    "platform", World::Scope::World, -1, [] { state().neverSleep = state().quitRequested = false; });
+[[maybe_unused]] const bool kSettings =
+    World::enroll("platform settings", World::Scope::Program, -1, [] { state() = PlatformState{}; });
 
 }  // namespace
 

@@ -66,7 +66,8 @@ void CharacterRoster::remove(Health& health) {
     std::erase_if(entries(), [&](const Entry& e) { return !e.health || e.health.tryGet() == &health; });
 }
 
-[[maybe_unused]] const bool kEnrolled = World::enroll("character roster", World::Scope::World, 0, [] { CharacterRoster::clear(); });
+[[maybe_unused]] const bool kEnrolled =
+    World::enroll("character roster", World::Scope::World, 0, [] { CharacterRoster::clear(); });
 
 void CharacterRoster::clear() {
     entries().clear();

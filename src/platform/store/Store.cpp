@@ -833,7 +833,8 @@ SharedStore& sharedStore() {
     return shared;
 }
 
-[[maybe_unused]] const bool kEnrolled = World::enroll("store", World::Scope::Program, -2, [] { Store::resetShared(); });
+[[maybe_unused]] const bool kEnrolled =
+    World::enroll("store", World::Scope::Program, -2, [] { Store::resetShared(); });
 
 }  // namespace
 

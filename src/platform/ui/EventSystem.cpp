@@ -183,7 +183,8 @@ Component* EventSystem::handlerAt(vec2 screen) {
     return nullptr;
 }
 
-[[maybe_unused]] const bool kEnrolled = World::enroll("event system", World::Scope::World, static_cast<int>(Slot::UiPass), [] { EventSystem::reset(); });
+[[maybe_unused]] const bool kEnrolled = World::enroll(
+    "event system", World::Scope::World, static_cast<int>(Slot::UiPass), [] { EventSystem::reset(); });
 
 void EventSystem::reset() {
     state().pressed.clear();

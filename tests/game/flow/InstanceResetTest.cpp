@@ -34,7 +34,8 @@ TEST_F(GameTest, NoClassWideInstanceOfTheGameSurvivesAReset) {
                                     "LevelSelectionManager", "MainMenu", "UIManager"}));
     ASSERT_TRUE(Runtime::get().loadScene("Menu"));
     frames(2);
-    EXPECT_EQ(sorted(World::heldInstances()), sorted({"CharacterSelection", "LevelSelectionManager", "MainMenu"}))
+    EXPECT_EQ(sorted(World::heldInstances()),
+              sorted({"CharacterSelection", "LevelSelectionManager", "MainMenu"}))
         << "leaving the level forgets its managers, the registry among them; the menu has its own";
     Runtime::get().reset();
     EXPECT_EQ(World::heldInstances(), Names{});

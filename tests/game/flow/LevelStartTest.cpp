@@ -50,7 +50,7 @@ TEST_F(LevelStartTest, TheLoadingScreenCoversEveryFrameUntilTheLevelIsSetUp) {
         bool loading, briefing;
     };
     std::vector<Seen> drawn;
-    int hook = Runtime::get().addSystem(Slot::Render, [&] {
+    int hook = Runtime::get().addProbe(Slot::Render, [&] {
         UIManager* ui = UIManager::instance.get();
         if (!ui || !ui->isAttached() || Runtime::get().scene().name() != "GamePlay") return;
         Seen s{ui->LoadingDailog && ui->LoadingDailog->gameObject().activeInHierarchy(), false};

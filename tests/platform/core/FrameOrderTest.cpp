@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/core/Registration.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
@@ -92,7 +94,7 @@ protected:
     void probeEverySlot() {
         for (int s = 0; s < kSlotCount; ++s) {
             Slot slot = static_cast<Slot>(s);
-            probes_.push_back(Runtime::get().addSystem(slot, [slot] { trace.push_back(slotName(slot)); }));
+            probes_.push_back(Runtime::get().addProbe(slot, [slot] { trace.push_back(slotName(slot)); }));
         }
     }
     static FrameProbe& probe(const char* label) {
@@ -115,15 +117,16 @@ TEST_F(FrameOrderTest, OneFrameRunsEverySlotInItsWrittenOrder) {
     trace.clear();
     // 0.04 s of game time owes two fixed steps.
     Runtime::get().frame(0.04f);
-    const Trace fixedStep = {"p.fixedUpdate", "fixed update",     "driver input",
+    const Trace fixedStep = {"p.fixedUpdate",  "fixed update", "driver input",
                              "vehicle models", "physics step", "contact delivery"};
     Trace expected = {"p.start"};
     expected.insert(expected.end(), fixedStep.begin(), fixedStep.end());
     expected.insert(expected.end(), fixedStep.begin(), fixedStep.end());
-    const Trace rest = {"body poses",  "input",       "nav crowd",   "p.update",    "update",
-                        "p.call",      "p.sequence",  "calls and sequences",        "p.lateUpdate",
-                        "late update", "animation",   "audio",       "doomed.onDestroy", "destruction",
-                        "scene switch", "render",     "p.onGui",     "UI pass",     "frame end"};
+    const Trace rest = {"body poses",       "input",       "nav crowd",    "p.update",
+                        "update",           "p.call",      "p.sequence",   "calls and sequences",
+                        "p.lateUpdate",     "late update", "animation",    "audio",
+                        "doomed.onDestroy", "destruction", "scene switch", "render",
+                        "p.onGui",          "UI pass",     "frame end"};
     expected.insert(expected.end(), rest.begin(), rest.end());
     EXPECT_EQ(trace, expected);
 }
@@ -187,6 +190,9 @@ TEST_F(FrameOrderTest, AComponentMadeInAFixedStepStartsBeforeItsFirstFixedUpdate
 }
 
 TEST_F(FrameOrderTest, AComponentMadeInAContactCallbackStartsBeforeItsFirstUpdate) {
+    // The callback comes after the whole world has stepped, in the contact delivery slot.
+    for (Slot slot : {Slot::PhysicsStep, Slot::ContactDelivery})
+        probes_.push_back(Runtime::get().addProbe(slot, [slot] { trace.push_back(slotName(slot)); }));
     GameObject& zone = Runtime::get().createObject("Zone");
     zone.addComponent<BoxCollider>().setSize({4, 4, 4});
     zone.getComponent<BoxCollider>()->setIsTrigger(true);
@@ -198,6 +204,12 @@ TEST_F(FrameOrderTest, AComponentMadeInAContactCallbackStartsBeforeItsFirstUpdat
     for (int i = 0; i < 120 && !spawner.spawned; ++i)
         frames(1);
     ASSERT_NE(spawner.spawned, nullptr) << "the falling ball never entered the trigger";
+    auto made = std::find(trace.begin(), trace.end(), "spawned in a fixed step");
+    ASSERT_NE(made, trace.end());
+    ASSERT_GT(made, trace.begin());
+    ASSERT_LT(made + 1, trace.end());
+    EXPECT_EQ(*(made - 1), "physics step");
+    EXPECT_EQ(*(made + 1), "contact delivery");
     frames(2);
     Trace hooks = spawnedHooks();
     ASSERT_GE(hooks.size(), 3u);
@@ -214,10 +226,10 @@ TEST_F(FrameOrderTest, DeltaTimeInsideAFixedStepIsTheFixedStep) {
     std::vector<float> inSlots;
     for (Slot slot : {Slot::FixedUpdate, Slot::DriverInput, Slot::VehicleModels, Slot::PhysicsStep,
                       Slot::ContactDelivery}) {
-        probes_.push_back(Runtime::get().addSystem(slot, [&] { inSlots.push_back(Time::deltaTime()); }));
+        probes_.push_back(Runtime::get().addProbe(slot, [&] { inSlots.push_back(Time::deltaTime()); }));
     }
     float outside = -1.0f;
-    probes_.push_back(Runtime::get().addSystem(Slot::Update, [&] { outside = Time::deltaTime(); }));
+    probes_.push_back(Runtime::get().addProbe(Slot::Update, [&] { outside = Time::deltaTime(); }));
     FrameProbe& p = probe("p");
     // Slowed time and a frame that is no multiple of the step: the step stays 0.02 s.
     Time::setTimeScale(0.5f);

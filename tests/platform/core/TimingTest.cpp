@@ -106,7 +106,7 @@ TEST_F(TimingTest, NothingFiresWhileTheTimeScaleIsZero) {
 TEST_F(TimingTest, TimeScaleZeroStopsFixedSteps) {
     struct Stepper : Component {};
     int steps = 0;
-    int hook = Runtime::get().addSystem(Slot::PhysicsStep, [&] { ++steps; });
+    int hook = Runtime::get().addProbe(Slot::PhysicsStep, [&] { ++steps; });
     frames(60);
     EXPECT_EQ(steps, 50);  // 1 s of 0.02 s steps
     Time::setTimeScale(0.0f);
@@ -121,7 +121,7 @@ TEST_F(TimingTest, TimeScaleZeroStopsFixedSteps) {
 
 TEST_F(TimingTest, ARepeatingCallFiresFirstThenEveryPeriod) {
     // Times off the 1/60 s frame grid: a repeat counted from the frame it fired in, instead of from
-    // when it was due, drifts a frame late by the second call.
+    // when it was due, falls a frame late by the third call.
     Timer& t = timer();
     t.invokeRepeating("ping", 0.11f, 0.36f);
     frames(80);  // 1.333 s

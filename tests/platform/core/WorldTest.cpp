@@ -66,11 +66,15 @@ TEST_F(WorldTest, AResetLeavesEverySystemAsAtLaunch) {
         std::function<bool()> atLaunch;
     };
     const Case cases[] = {
-        {"gravity", [] { Physics::setGravity({0, -1, 0}); },
+        {"gravity",
+         [] {
+             Physics::setGravity({0, -1, 0});
+         },
          [] { return Physics::gravity() == vec3(0, -9.81f, 0); }},
         {"the collision matrix", [] { Physics::ignoreLayerCollision(3, 5); },
          [] { return !Physics::getIgnoreLayerCollision(3, 5) && !Physics::getIgnoreLayerCollision(5, 3); }},
-        {"a held key", [] { Input::pressKey("W", true), Input::beginFrame(); }, [] { return !Input::getKey("W"); }},
+        {"a held key", [] { Input::pressKey("W", true), Input::beginFrame(); },
+         [] { return !Input::getKey("W"); }},
         {"the time scale", [] { Time::setTimeScale(0.0f); }, [] { return Time::timeScale() == 1.0f; }},
         {"analytics events",
          [] { Analytics::initialize(), Analytics::progressionEvent(ProgressionStatus::Start, "Level 1"); },

@@ -29,7 +29,7 @@ struct Edges {
 };
 Edges frameReading(const char* button) {
     Edges e;
-    int hook = Runtime::get().addSystem(Slot::Render, [&] {
+    int hook = Runtime::get().addProbe(Slot::Render, [&] {
         e.down = Input::getButtonDown(button);
         e.up = Input::getButtonUp(button);
     });

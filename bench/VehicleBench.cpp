@@ -92,12 +92,12 @@ void runSteps(benchmark::State& state, bool model) {
     double modelSeconds = 0.0, physicsSeconds = 0.0;
     Runtime& rt = Runtime::get();
     const int probes[] = {
-        rt.addSystem(Slot::FixedUpdate, [&] { t0 = Clock::now(); }),
-        rt.addSystem(Slot::VehicleModels, [&] {
+        rt.addProbe(Slot::FixedUpdate, [&] { t0 = Clock::now(); }),
+        rt.addProbe(Slot::VehicleModels, [&] {
             t1 = Clock::now();
             modelSeconds += std::chrono::duration<double>(t1 - t0).count();
         }),
-        rt.addSystem(Slot::PhysicsStep,
+        rt.addProbe(Slot::PhysicsStep,
                      [&] { physicsSeconds += std::chrono::duration<double>(Clock::now() - t1).count(); }),
     };
     for (auto _ : state)

@@ -1,6 +1,7 @@
 // The driving panel of the game scene and a parked car of the city, driven as a player would:
 // a finger on the panel's controls, the car handed over through the console.
 
+#include <cstdio>
 #include <functional>
 
 #include "game/vehicles/GameControl.h"
@@ -91,6 +92,118 @@ TEST_F(DrivingPanelTest, AParkedCarGivenToThePlayerDrivesOffWithTheKeys) {
     EXPECT_EQ(c("get VehicleCamera.Switch"), "0");
     ok("call VehicleCamera.CameraSwitch");
     EXPECT_EQ(c("get VehicleCamera.Switch"), "0") << "no fixed views until a car hands them over";
+}
+
+}  // namespace
+}  // namespace tobbin::testing
+
+namespace tobbin::testing {
+namespace {
+
+// A parked hatchback of level 1's street driven through the console as a player would: from rest
+// to speed 100, braking for the next junction, a right turn into the cross street, a stop, and a
+// hand-brake turn that leaves tyre marks. The street runs along +z at x = -895 (the car is parked
+// on its right-hand side); the next junctions are at z = 23 and z = 123, and the cross streets run
+// along x. Roads are 5.5 either side of their centre line.
+class CityStreetDriveTest : public GameConsoleTest {
+protected:
+    static constexpr const char* kCar = "ParkedCars/Parked1";
+    static constexpr float kStreetX = -895.0f;
+    static constexpr float kCrossZ = 123.0f;
+    static constexpr float kHalfRoad = 5.5f;
+
+    vec3 read(const std::string& what) {
+        vec3 v(0.0f);
+        std::sscanf(c(what).c_str(), "(%f, %f, %f)", &v.x, &v.y, &v.z);
+        return v;
+    }
+    vec3 position() { return read(std::string("get ") + kCar + ".position"); }
+    float yaw() { return read(std::string("get ") + kCar + ".eulerAngles").y; }
+    float speed() { return std::stof(c(std::string("get ") + kCar + ".VehicleControl.speed")); }
+    // Steers as a player does, tapping A or D to hold a heading, until `done` holds.
+    bool holdHeading(float heading, const std::function<bool()>& done, float seconds) {
+        std::string held;
+        auto hold = [&](const std::string& key) {
+            if (key == held) return;
+            if (!held.empty()) c("key up " + held);
+            if (!key.empty()) c("key down " + key);
+            held = key;
+        };
+        bool reached = false;
+        for (int i = 0; i < static_cast<int>(seconds * 6.0f) && !(reached = done()); ++i) {
+            float off = deltaAngle(heading, yaw());
+            hold(off > 4.0f ? "A" : off < -4.0f ? "D" : "");
+            c("step 10");
+        }
+        hold("");
+        return reached || done();
+    }
+    // Steps until `done` holds, `frames` at a time, for at most `seconds`.
+    bool until(const std::function<bool()>& done, float seconds, int frames = 10) {
+        for (int i = 0; i < static_cast<int>(seconds * 60.0f / frames); ++i) {
+            if (done()) return true;
+            c("step " + std::to_string(frames));
+        }
+        return done();
+    }
+};
+
+TEST_F(CityStreetDriveTest, FromRestToSpeed100ThenARightTurnAtTheJunctionAStopAndAHandBrakeTurnWithTyreMarks) {
+    ok("load GamePlay");
+    ok("step 2");
+    ok("press Canvas/LandingPanel/Panel/Ok");
+    ok(std::string("set ") + kCar + ".AIVehicle.vehicleStatus Player");
+    ok("advance 1");
+    const vec3 start = position();
+    ASSERT_NEAR(start.x, kStreetX + 5.7f, 1.0f) << "the car is where the street test expects it";
+
+    // From rest to 100 along the street.
+    ok("key down W");
+    ASSERT_TRUE(until([&] { return speed() >= 100.0f; }, 15.0f)) << "speed " << speed();
+    const float run = glm::length(position() - start);
+    EXPECT_LT(run, 150.0f) << "a real hatchback reaches 100 km/h within about 150 m";
+    EXPECT_NEAR(position().x, start.x, 1.5f) << "straight along the street";
+
+    // Brake for the junction, then turn right into the cross street at a walking pace of throttle.
+    ok("key up W");
+    ok("key down S");
+    ASSERT_TRUE(until([&] { return speed() < 25.0f; }, 6.0f));
+    ok("key up S");
+    ASSERT_LT(position().z, kCrossZ - 4.0f) << "stopped short of the junction's far side";
+    ok("key down W");
+    ASSERT_TRUE(until([&] { return position().z > kCrossZ - 14.0f; }, 10.0f));
+    ok("key up W");
+    ok("key down D");
+    ASSERT_TRUE(until([&] { return std::abs(deltaAngle(yaw(), 90.0f)) < 12.0f; }, 8.0f)) << "yaw " << yaw();
+    ok("key up D");
+    ok("key down W");
+    ASSERT_TRUE(holdHeading(90.0f, [&] { return position().x > kStreetX + 25.0f; }, 8.0f));
+    const vec3 turned = position();
+    EXPECT_LT(std::abs(turned.z - kCrossZ), kHalfRoad) << "the car is on the cross street, not beside it";
+    EXPECT_NEAR(turned.y, start.y, 0.5f) << "on the road surface";
+
+    // A stop.
+    // The pedal brakes; near a standstill it would shift into reverse and back away, so it is let
+    // go there, and with no throttle the brakes hold the car.
+    ok("key up W");
+    ok("key down S");
+    ASSERT_TRUE(until([&] { return speed() < 6.0f; }, 8.0f, 1));
+    ok("key up S");
+    ASSERT_TRUE(until([&] { return speed() < 0.5f; }, 4.0f, 1));
+    EXPECT_LT(std::abs(position().z - kCrossZ), kHalfRoad + 1.0f)
+        << "stopped on the cross street";
+
+    // A hand-brake turn along the cross street leaves marks.
+    const int marksBefore = std::stoi(c("get Skidmarks.Skidmarks.numMarks"));
+    ok("key down W");
+    ok("advance 2");
+    ok("key down Space");
+    ok("key down D");
+    ok("advance 0.8");
+    ok("key up D");
+    ok("key up Space");
+    ok("key up W");
+    EXPECT_GT(std::stoi(c("get Skidmarks.Skidmarks.numMarks")), marksBefore + 10) << "tyre marks in the slide";
 }
 
 }  // namespace

@@ -33,11 +33,30 @@ std::vector<CharacterRoster::Character> CharacterRoster::all() {
     for (auto& e : list) {
         Health* h = living(e);
         if (!h) continue;
-        Combatant* actor = e.actor.tryGet();
-        if (!actor && (actor = h->getComponent<Combatant>())) e.actor = Ref<Combatant>(actor);
-        out.push_back({&h->gameObject(), actor, h});
+        out.push_back({&h->gameObject(), actorOf(e, *h), h});
     }
     return out;
+}
+
+Combatant* CharacterRoster::actorOf(Entry& e, Health& h) {
+    Combatant* actor = e.actor.tryGet();
+    if (!actor && (actor = h.getComponent<Combatant>())) e.actor = Ref<Combatant>(actor);
+    return actor;
+}
+
+GameObject* CharacterRoster::nearestEnemy(const Combatant& actor, const vec3& point, const GameObject* except) {
+    dropGone();
+    GameObject* best = nullptr;
+    float bestD = 1e30f;
+    for (auto& e : entries()) {
+        Health* h = living(e);
+        if (!h || &h->gameObject() == except) continue;
+        Combatant* other = actorOf(e, *h);
+        if (!other || !actor.isEnemyOf(*other)) continue;
+        float d = glm::length(h->gameObject().transform().position() - point);
+        if (d < bestD) bestD = d, best = &h->gameObject();
+    }
+    return best;
 }
 
 int CharacterRoster::count() {
@@ -49,6 +68,7 @@ int CharacterRoster::count() {
 
 bool CharacterRoster::contains(const GameObject& object) {
     for (auto& e : entries()) {
+        if (e.object && e.object != &object) continue;
         if (Health* h = living(e); h && &h->gameObject() == &object) return true;
     }
     return false;
@@ -59,7 +79,7 @@ void CharacterRoster::add(Health& health) {
     for (auto& e : list)
         if (e.health.tryGet() == &health) return;
     Combatant* actor = health.isAttached() ? health.getComponent<Combatant>() : nullptr;
-    list.push_back({Ref<Health>(&health), Ref<Combatant>(actor)});
+    list.push_back({Ref<Health>(&health), Ref<Combatant>(actor), health.isAttached() ? &health.gameObject() : nullptr});
 }
 
 void CharacterRoster::remove(Health& health) {

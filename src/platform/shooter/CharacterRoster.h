@@ -28,6 +28,10 @@ public:
     static std::vector<Character> all();
     static int count();
     static bool contains(const GameObject& object);
+    // The living character nearest to `point` whose actor `actor` is an enemy of, other than
+    // `except`; the first in joining order on a tie, nullptr when there is none. Walks the
+    // entries without copying them: every enemy brain without a target asks it each frame.
+    static GameObject* nearestEnemy(const Combatant& actor, const vec3& point, const GameObject* except);
 
     static void add(Health& health);
     static void remove(Health& health);
@@ -44,7 +48,12 @@ private:
     struct Entry {
         Ref<Health> health;
         Ref<Combatant> actor;  // unset until the object has one (added after the Health)
+        // The object the Health sat on when it joined (nullptr if it was on none): compared
+        // before the Health is looked at, so that a search for one object reads no other's.
+        const GameObject* object = nullptr;
     };
+    // The entry's actor, looked up and kept if it was not there when the entry joined.
+    static Combatant* actorOf(Entry& e, Health& h);
     static std::vector<Entry>& entries();
     // The entry's Health while it counts as living: attached to an object not being destroyed.
     static Health* living(const Entry& e);

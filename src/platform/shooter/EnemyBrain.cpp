@@ -69,14 +69,7 @@ void EnemyBrain::onHit(Health& h, const HitRecord& hit) {
 }
 
 GameObject* EnemyBrain::pickTarget() const {
-    GameObject* best = nullptr;
-    float bestD = 1e30f;
-    for (auto& c : CharacterRoster::all()) {
-        if (c.object == &gameObject() || !c.actor || !actor_ || !actor_->isEnemyOf(*c.actor)) continue;
-        float d = glm::length(c.object->transform().position() - transform().position());
-        if (d < bestD) bestD = d, best = c.object;
-    }
-    return best;
+    return actor_ ? CharacterRoster::nearestEnemy(*actor_, transform().position(), &gameObject()) : nullptr;
 }
 
 bool EnemyBrain::canSee(const GameObject& who) const {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <set>
 
@@ -97,6 +98,55 @@ TEST_F(QueryTest, ARayThroughARowOfBodiesFindsTheNearestWhateverOrderItMeetsThem
         ASSERT_TRUE(found);
         EXPECT_EQ(hit.collider->gameObject().name(), c.expected);
         EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+    }
+}
+
+// Rounded shapes, alone and as the parts of a body, met by rays just inside and just outside
+// their radius: a ray that passes close by is still tested, one that touches hits where it should.
+TEST_F(QueryTest, ARayPassingCapsulesAndSpheresHitsOnlyWhereItTouchesThem) {
+    GameObject& post = object("Post", {0, 0, 0});
+    auto& postShape = post.addComponent<CapsuleCollider>();
+    postShape.setRadius(0.5f);
+    postShape.setHeight(2.0f);
+    GameObject& ball = object("Ball", {5, 0, 0});
+    ball.transform().setLocalScale(vec3(2.0f));
+    ball.addComponent<SphereCollider>().setRadius(0.25f);
+    GameObject& walker = object("Walker", {10, 0, 0});
+    auto& trunk = walker.addComponent<CapsuleCollider>();
+    trunk.setRadius(0.4f);
+    trunk.setHeight(1.8f);
+    trunk.setCenter({0, 0.9f, 0});
+    GameObject& head = object("Head", {10, 1.75f, 0}, &walker);
+    head.addComponent<SphereCollider>().setRadius(0.22f);
+    body(walker).setIsKinematic(true);
+    const vec3 ahead(0, 0, 1);
+
+    struct Case {
+        const char* name;
+        vec3 origin, direction;
+        const char* expected;  // nullptr: no hit
+        float distance;
+    };
+    const std::vector<Case> cases = {
+        {"the side of a capsule", {0.4f, 0, -5}, ahead, "Post", 4.7f},
+        {"just past a capsule", {0.51f, 0, -5}, ahead, nullptr, 0},
+        {"clear of a capsule", {0.6f, 0, -5}, ahead, nullptr, 0},
+        {"the cap of a capsule", {0.3f, 5, 0}, {0, -1, 0}, "Post", 4.1f},
+        {"a scaled sphere", {5.45f, 0, -5}, ahead, "Ball", 5.0f - std::sqrt(0.25f - 0.45f * 0.45f)},
+        {"just past a scaled sphere", {5.51f, 0, -5}, ahead, nullptr, 0},
+        {"a body's head", {10.2f, 1.75f, -5}, ahead, "Head", 5.0f - std::sqrt(0.22f * 0.22f - 0.04f)},
+        {"a body's trunk", {10.3f, 1, -5}, ahead, "Walker", 5.0f - std::sqrt(0.16f - 0.09f)},
+        {"past a body", {10.45f, 1, -5}, ahead, nullptr, 0},
+        {"out of the capsule it starts in", {0, 0, 0}, {-1, 0, 0}, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaycastHit hit;
+        bool found = Physics::raycast(c.origin, c.direction, hit, 20, Physics::kAllLayers, QueryTriggers::Ignore);
+        ASSERT_EQ(found, c.expected != nullptr);
+        if (!found) continue;
+        EXPECT_EQ(hit.collider->gameObject().name(), c.expected);
+        EXPECT_NEAR(hit.distance, c.distance, 2e-3f);
     }
 }
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+
 #include "platform/physics/internal/Convert.h"
 #include "platform/physics/internal/ObjectTags.h"
 #include "platform/physics/internal/PhysicsWorld.h"
@@ -94,6 +96,164 @@ struct NearestRay : btCollisionWorld::RayResultCallback {
     }
 };
 
+// Walks the broadphase trees along a ray nearest box first and hands each object whose box the
+// ray crosses to rayTestSingle, skipping every branch the ray enters only beyond the nearest hit
+// found so far. Bullet's own walk visits every box the ray crosses, in tree order: through a crowd
+// that is a box per body, so a ray cost as much as the crowd was big, and all the crowd's rays
+// together its square. Nearest first, a ray stops once it has hit the first body in its way.
+class RayWalk {
+public:
+    RayWalk(const btVector3& from, const btVector3& to, NearestRay& ray)
+        : from_(from), ray_(ray), fromPose_(btQuaternion::getIdentity(), from),
+          toPose_(btQuaternion::getIdentity(), to) {
+        stack_.reserve(64);
+        for (int a = 0; a < 3; ++a) {
+            btScalar d = to[a] - from[a];
+            parallel_[a] = std::abs(d) < btScalar(1e-12);
+            inverse_[a] = parallel_[a] ? btScalar(0) : btScalar(1) / d;
+        }
+    }
+
+    void walk(const btDbvtNode* root) {
+        btScalar enter;
+        if (!root || !entry(root->volume, enter)) return;
+        stack_.clear();
+        stack_.push_back({root, enter});
+        while (!stack_.empty()) {
+            Pending p = stack_.back();
+            stack_.pop_back();
+            // The nearest hit may have come closer since this branch was put aside.
+            if (p.enter >= ray_.m_closestHitFraction) continue;
+            if (p.node->isleaf()) {
+                visit(static_cast<btBroadphaseProxy*>(p.node->data));
+                if (ray_.m_closestHitFraction <= 0) return;
+                continue;
+            }
+            const btDbvtNode* a = p.node->childs[0];
+            const btDbvtNode* b = p.node->childs[1];
+            btScalar ea = 0, eb = 0;
+            bool hitA = entry(a->volume, ea), hitB = entry(b->volume, eb);
+            // The nearer child goes on top, so it is walked first.
+            if (hitA && hitB && ea < eb) std::swap(a, b), std::swap(ea, eb);
+            if (hitA && hitB) {
+                stack_.push_back({a, ea});
+                stack_.push_back({b, eb});
+            } else if (hitA) {
+                stack_.push_back({a, ea});
+            } else if (hitB) {
+                stack_.push_back({b, eb});
+            }
+        }
+    }
+
+private:
+    struct Pending {
+        const btDbvtNode* node;
+        btScalar enter;
+    };
+
+    // Where along the ray (0 to 1) it enters the box, taken a little early against rounding;
+    // false when it misses the box or enters it only beyond the nearest hit so far.
+    bool entry(const btDbvtVolume& box, btScalar& enter) const {
+        btScalar lo = 0, hi = ray_.m_closestHitFraction;
+        const btVector3& mins = box.Mins();
+        const btVector3& maxs = box.Maxs();
+        for (int a = 0; a < 3; ++a) {
+            if (parallel_[a]) {
+                if (from_[a] < mins[a] || from_[a] > maxs[a]) return false;
+                continue;
+            }
+            btScalar t1 = (mins[a] - from_[a]) * inverse_[a], t2 = (maxs[a] - from_[a]) * inverse_[a];
+            if (t1 > t2) std::swap(t1, t2);
+            lo = std::max(lo, t1);
+            hi = std::min(hi, t2);
+        }
+        const btScalar slack = btScalar(1e-4);
+        if (lo > hi + slack) return false;
+        enter = std::max(btScalar(0), lo - slack);
+        return true;
+    }
+
+    void visit(btBroadphaseProxy* proxy) {
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!object || !ray_.needsCollision(object->getBroadphaseHandle())) return;
+        if (clearlyMisses(*object->getCollisionShape(), object->getWorldTransform())) return;
+        btCollisionWorld::rayTestSingle(fromPose_, toPose_, object, object->getCollisionShape(),
+                                        object->getWorldTransform(), ray_);
+    }
+
+    // True when the ray passes a capsule or a sphere (or a compound of them) by more than its
+    // radius and a margin of rounding: Bullet's own test, a convex cast, is costly, and most of
+    // the bodies a ray crosses the box of in a crowd it passes by. Anything else, or a ray near
+    // the surface, goes to Bullet, so the answer is Bullet's.
+    bool clearlyMisses(const btCollisionShape& shape, const btTransform& pose) const {
+        switch (shape.getShapeType()) {
+            case SPHERE_SHAPE_PROXYTYPE: {
+                btScalar r = static_cast<const btSphereShape&>(shape).getRadius();
+                return passesBy(pose.getOrigin(), pose.getOrigin(), r);
+            }
+            case CAPSULE_SHAPE_PROXYTYPE: {
+                const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+                btVector3 half(0, 0, 0);
+                half[capsule.getUpAxis()] = capsule.getHalfHeight();
+                return passesBy(pose * half, pose * -half, capsule.getRadius());
+            }
+            case COMPOUND_SHAPE_PROXYTYPE: {
+                const auto& compound = static_cast<const btCompoundShape&>(shape);
+                for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+                    if (!clearlyMisses(*compound.getChildShape(i), pose * compound.getChildTransform(i)))
+                        return false;
+                }
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+
+    // Whether the ray keeps further than `radius` (and the margin) from the segment a to b.
+    bool passesBy(const btVector3& a, const btVector3& b, btScalar radius) const {
+        btScalar reach = radius * btScalar(1.01) + btScalar(0.01);
+        return segmentDistance2(fromPose_.getOrigin(), toPose_.getOrigin(), a, b) > reach * reach;
+    }
+
+    // The squared distance between the segments p1-q1 and p2-q2.
+    static btScalar segmentDistance2(const btVector3& p1, const btVector3& q1, const btVector3& p2,
+                                     const btVector3& q2) {
+        const btScalar tiny = btScalar(1e-12);
+        btVector3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
+        btScalar a = d1.length2(), e = d2.length2(), f = d2.dot(r);
+        btScalar s = 0, t = 0;
+        if (a <= tiny && e <= tiny) return r.length2();
+        if (a <= tiny) {
+            t = btClamped(f / e, btScalar(0), btScalar(1));
+        } else {
+            btScalar c = d1.dot(r);
+            if (e <= tiny) {
+                s = btClamped(-c / a, btScalar(0), btScalar(1));
+            } else {
+                btScalar b = d1.dot(d2), denom = a * e - b * b;
+                s = denom > tiny ? btClamped((b * f - c * e) / denom, btScalar(0), btScalar(1)) : btScalar(0);
+                t = (b * s + f) / e;
+                if (t < 0) {
+                    t = 0;
+                    s = btClamped(-c / a, btScalar(0), btScalar(1));
+                } else if (t > 1) {
+                    t = 1;
+                    s = btClamped((b - c) / a, btScalar(0), btScalar(1));
+                }
+            }
+        }
+        return ((p1 + d1 * s) - (p2 + d2 * t)).length2();
+    }
+
+    btVector3 from_, inverse_;
+    bool parallel_[3];
+    NearestRay& ray_;
+    btTransform fromPose_, toPose_;
+    std::vector<Pending> stack_;
+};
+
 struct NearestSweep : btCollisionWorld::ConvexResultCallback {
     int layerMask;
     QueryTriggers triggers;
@@ -137,7 +297,11 @@ bool PhysicsWorld::raycast(const vec3& origin, const vec3& direction, float maxD
     float length = std::min(maxDistance, kLongestRay);
     btVector3 from = toBt(origin), to = toBt(origin + dir * length);
     NearestRay ray(layerMask, triggers, ignore, from, to);
-    dynamics_->rayTest(from, to, ray);
+    // The world is built on a tree broadphase (see the constructor).
+    auto& tree = static_cast<btDbvtBroadphase&>(*broadphase_);
+    RayWalk walk(from, to, ray);
+    walk.walk(tree.m_sets[1].m_root);  // the static set first: level walls end many rays early
+    walk.walk(tree.m_sets[0].m_root);
     if (!ray.collider) return false;
     hit.collider = ray.collider;
     hit.distance = ray.m_closestHitFraction * length;

@@ -598,6 +598,30 @@ void VehicleControl::drive(const VehicleInput& input, float dt) {
     if (!body || !(dt > 0.0f)) return;
     const VehicleStatus st = status();
 
+    // A parked car that has come to rest and gone to sleep has nothing to do until someone
+    // drives it: its brakes hold, its lights and sounds are off. The city parks dozens.
+    const bool noControls = input.throttle == 0.0f && input.steer == 0.0f && input.brake == 0.0f &&
+                            !input.handBrake && !input.boost;
+    if (st == VehicleStatus::EmptyOff && noControls) {
+        if (body->isSleeping()) {
+            speed = 0.0f;
+            if (AIVehicle* ai = AIVScript.tryGet()) ai->vehicleSpeed = 0.0f;
+            return;
+        }
+        // Rocking on its springs, a parked car may never fall below the sleeping speeds by
+        // itself: once it has been all but still for a while it is put to sleep (a touch wakes it).
+        const bool still = magnitude(body->velocity()) < kParkedStillSpeed &&
+                           magnitude(body->angularVelocity()) < kParkedStillTurn;
+        parkedStill_ = still ? parkedStill_ + dt : 0.0f;
+        if (parkedStill_ >= kParkedSleepAfter) {
+            parkedStill_ = 0.0f;
+            body->sleep();
+            return;
+        }
+    } else {
+        parkedStill_ = 0.0f;
+    }
+
     speed = magnitude(body->velocity()) * kSpeedUnit;
     if (AIVehicle* ai = AIVScript.tryGet()) ai->vehicleSpeed = speed;
 

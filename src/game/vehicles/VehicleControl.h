@@ -113,6 +113,12 @@ struct WheelComponent {
 
 class VehicleControl : public VehicleModel {
 public:
+    // A parked car moving slower than these (metres and radians per second) for this long is put
+    // to sleep.
+    static constexpr float kParkedStillSpeed = 0.3f;
+    static constexpr float kParkedStillTurn = 0.6f;
+    static constexpr float kParkedSleepAfter = 0.3f;
+
     // The model's fixed numbers.
     static constexpr float kSpeedUnit = 2.7f;
     static constexpr float kRevLimit = 5500.0f;       // also the throttle to wanted-rpm scale
@@ -217,6 +223,7 @@ private:
     bool ready_ = false;
     bool built_ = false;
     Ref<VehicleDriverInput> driverInput_;
+    float parkedStill_ = 0.0f;  // seconds a parked car has been all but still
     bool sinking_ = false;
 };
 

@@ -150,6 +150,38 @@ TEST_F(QueryTest, ARayPassingCapsulesAndSpheresHitsOnlyWhereItTouchesThem) {
     }
 }
 
+TEST_F(QueryTest, ARayMeetsATurnedBoxOnTheFaceItEntersAndNotFromInside) {
+    GameObject& crate = object("Crate", {0, 0, 0});
+    crate.transform().setEulerAngles({0, 45, 0});
+    crate.addComponent<BoxCollider>().setSize({2, 2, 2});
+    struct Case {
+        const char* name;
+        vec3 origin, direction;
+        bool hits;
+        float distance;
+        vec3 normal;
+    };
+    const float diagonal = std::sqrt(2.0f);  // the turned box's corner lies this far out on x and z
+    const std::vector<Case> cases = {
+        {"onto its corner edge", {0, 0, -5}, {0, 0, 1}, true, 5.0f - diagonal, {}},
+        {"onto its top", {0.2f, 5, 0.1f}, {0, -1, 0}, true, 4.0f, {0, 1, 0}},
+        {"along a face's normal", {-5, 0, -5}, glm::normalize(vec3(1, 0, 1)), true, std::sqrt(50.0f) - 1.0f,
+         glm::normalize(vec3(-1, 0, -1))},
+        {"past it", {1.6f, 0, -5}, {0, 0, 1}, false, 0, {}},
+        {"out of it from inside", {0, 0, 0}, {1, 0, 0}, false, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaycastHit hit;
+        ASSERT_EQ(Physics::raycast(c.origin, c.direction, hit, 20), c.hits);
+        if (!c.hits) continue;
+        EXPECT_NEAR(hit.distance, c.distance, 2e-2f);
+        if (c.normal != vec3(0.0f)) {
+            EXPECT_GT(glm::dot(hit.normal, c.normal), 0.999f);
+        }
+    }
+}
+
 TEST_F(QueryTest, ARayTellsWhichColliderOfABodyItHit) {
     GameObject& car = box("Car", {0, 0, 0}, {2, 1, 4});
     car.setLayer(8);

@@ -177,9 +177,147 @@ private:
     void visit(btBroadphaseProxy* proxy) {
         auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
         if (!object || !ray_.needsCollision(object->getBroadphaseHandle())) return;
-        if (clearlyMisses(*object->getCollisionShape(), object->getWorldTransform())) return;
-        btCollisionWorld::rayTestSingle(fromPose_, toPose_, object, object->getCollisionShape(),
-                                        object->getWorldTransform(), ray_);
+        const btCollisionShape& shape = *object->getCollisionShape();
+        const btTransform& pose = object->getWorldTransform();
+        if (clearlyMisses(shape, pose)) return;
+        // Characters are capsules and spheres, the city and its cars boxes: their hits are worked
+        // out exactly here, the rest (meshes, hulls) goes to Bullet's own test.
+        if (!exactShape(shape)) {
+            btCollisionWorld::rayTestSingle(fromPose_, toPose_, object, &shape, pose, ray_);
+            return;
+        }
+        // Each child of a compound is offered on its own, as Bullet does: the callback may take
+        // one and refuse another (a child on a layer the ray does not look at).
+        if (shape.getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+            const auto& compound = static_cast<const btCompoundShape&>(shape);
+            for (int i = 0; i < compound.getNumChildShapes(); ++i)
+                offer(object, *compound.getChildShape(i), pose * compound.getChildTransform(i), i);
+        } else {
+            offer(object, shape, pose, -1);
+        }
+    }
+
+    void offer(const btCollisionObject* object, const btCollisionShape& shape, const btTransform& pose, int child) {
+        RoundHit hit;
+        roundHit(shape, pose, child, hit);
+        if (!hit.found || hit.fraction >= ray_.m_closestHitFraction) return;
+        btCollisionWorld::LocalShapeInfo info;
+        info.m_shapePart = -1;
+        info.m_triangleIndex = child;
+        btCollisionWorld::LocalRayResult result(object, child >= 0 ? &info : nullptr, hit.normal, hit.fraction);
+        ray_.addSingleResult(result, true);
+    }
+
+    static bool exactKind(int kind) {
+        return kind == SPHERE_SHAPE_PROXYTYPE || kind == CAPSULE_SHAPE_PROXYTYPE || kind == BOX_SHAPE_PROXYTYPE;
+    }
+    // Shapes whose ray hits are worked out here: spheres, capsules, boxes and compounds of them.
+    static bool exactShape(const btCollisionShape& shape) {
+        if (exactKind(shape.getShapeType())) return true;
+        if (shape.getShapeType() != COMPOUND_SHAPE_PROXYTYPE) return false;
+        const auto& compound = static_cast<const btCompoundShape&>(shape);
+        for (int i = 0; i < compound.getNumChildShapes(); ++i)
+            if (!exactKind(compound.getChildShape(i)->getShapeType())) return false;
+        return true;
+    }
+
+    struct RoundHit {
+        bool found = false;
+        btScalar fraction = 1;
+        btVector3 normal{0, 0, 0};
+        int child = -1;
+    };
+
+    // The ray's first entry into a sphere, a capsule or a box; false when the shape is of
+    // another kind. A ray that starts inside a shape does not hit it, as with Bullet's test.
+    bool roundHit(const btCollisionShape& shape, const btTransform& pose, int child, RoundHit& best) const {
+        switch (shape.getShapeType()) {
+            case SPHERE_SHAPE_PROXYTYPE: {
+                btScalar r = static_cast<const btSphereShape&>(shape).getRadius();
+                enterCapsule(pose.getOrigin(), pose.getOrigin(), r, child, best);
+                return true;
+            }
+            case CAPSULE_SHAPE_PROXYTYPE: {
+                const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+                btVector3 half(0, 0, 0);
+                half[capsule.getUpAxis()] = capsule.getHalfHeight();
+                enterCapsule(pose * -half, pose * half, capsule.getRadius(), child, best);
+                return true;
+            }
+            case BOX_SHAPE_PROXYTYPE: {
+                enterBox(static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin(), pose, child, best);
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+
+    // Enters the box of these half extents at `pose`: the slab test in the box's own frame, the
+    // normal that of the face entered.
+    void enterBox(const btVector3& half, const btTransform& pose, int child, RoundHit& best) const {
+        const btMatrix3x3& basis = pose.getBasis();
+        const btVector3 p = (fromPose_.getOrigin() - pose.getOrigin()) * basis;
+        const btVector3 d = (toPose_.getOrigin() - fromPose_.getOrigin()) * basis;
+        btScalar lo = -BT_LARGE_FLOAT, hi = BT_LARGE_FLOAT;
+        int axis = -1;
+        btScalar side = 0;
+        for (int a = 0; a < 3; ++a) {
+            if (std::abs(d[a]) < btScalar(1e-12)) {
+                if (p[a] < -half[a] || p[a] > half[a]) return;
+                continue;
+            }
+            btScalar t1 = (-half[a] - p[a]) / d[a], t2 = (half[a] - p[a]) / d[a];
+            btScalar s1 = -1;
+            if (t1 > t2) std::swap(t1, t2), s1 = 1;
+            if (t1 > lo) lo = t1, axis = a, side = s1;
+            hi = std::min(hi, t2);
+        }
+        // Starting inside (or touching) is no hit, as with Bullet's test.
+        if (axis < 0 || lo > hi || lo <= 0 || lo > 1 || (best.found && lo >= best.fraction)) return;
+        btVector3 n(0, 0, 0);
+        n[axis] = side;
+        best = {true, lo, basis * n, child};
+    }
+
+    // Enters the capsule round the segment a-b (a sphere when a = b): the first of the ray's
+    // entries into its cylinder and its two end spheres, kept when nearer than `best`.
+    void enterCapsule(const btVector3& a, const btVector3& b, btScalar r, int child, RoundHit& best) const {
+        const btVector3& p = fromPose_.getOrigin();
+        const btVector3 d = toPose_.getOrigin() - p;
+        if (segmentDistance2(p, p, a, b) <= r * r) return;  // starts inside
+        const btScalar dd = d.dot(d);
+        if (dd <= btScalar(1e-12)) return;
+        auto keep = [&](btScalar t, const btVector3& centre) {
+            if (t < 0 || t > 1 || (best.found && t >= best.fraction)) return;
+            btVector3 n = p + d * t - centre;
+            btScalar len = n.length();
+            best = {true, t, len > btScalar(1e-9) ? n / len : -d / std::sqrt(dd), child};
+        };
+        auto sphere = [&](const btVector3& c) {
+            btVector3 m = p - c;
+            btScalar bq = m.dot(d), cq = m.dot(m) - r * r, disc = bq * bq - dd * cq;
+            if (disc < 0) return;
+            keep((-bq - std::sqrt(disc)) / dd, c);
+        };
+        sphere(a);
+        const btVector3 axis = b - a;
+        const btScalar aa = axis.dot(axis);
+        if (aa <= btScalar(1e-12)) return;
+        sphere(b);
+        // The side: points whose distance from the axis line is r, between the two ends.
+        const btVector3 ao = p - a;
+        const btScalar ad = axis.dot(d), aao = axis.dot(ao);
+        const btScalar qa = aa * dd - ad * ad;
+        if (qa <= btScalar(1e-12)) return;  // along the axis: only the end spheres can be met
+        const btScalar qb = aa * ao.dot(d) - aao * ad;
+        const btScalar qc = aa * ao.dot(ao) - aao * aao - r * r * aa;
+        const btScalar disc = qb * qb - qa * qc;
+        if (disc < 0) return;
+        const btScalar t = (-qb - std::sqrt(disc)) / qa;
+        const btScalar along = aao + t * ad;  // position along the axis, times |axis|²
+        if (along < 0 || along > aa) return;
+        keep(t, a + axis * (along / aa));
     }
 
     // True when the ray passes a capsule or a sphere (or a compound of them) by more than its

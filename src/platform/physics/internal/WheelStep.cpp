@@ -45,10 +45,14 @@ void PhysicsWorld::updateWheels(Rigidbody& b, float dt) {
     BodyState& s = state(b);
     btRigidBody& rb = *s.body;
     bool turning = false;
+    const bool asleep = !rb.isActive();
     for (Collider* c : s.wheels) {
         auto& w = static_cast<WheelCollider&>(*c);
-        turning = turning || (w.isActiveAndEnabled() &&
-                              (w.motorTorque != 0.0f || std::abs(w.angularVelocity_) > kWheelSpinAtRest));
+        if (!w.isActiveAndEnabled()) continue;
+        // A braked, unpowered wheel on a body that has gone to sleep stops: the creep it had
+        // while the body settled must not wake the body again (a parked car would never sleep).
+        if (asleep && w.motorTorque == 0.0f && w.brakeTorque > 0.0f) w.angularVelocity_ = 0.0f;
+        turning = turning || w.motorTorque != 0.0f || std::abs(w.angularVelocity_) > kWheelSpinAtRest;
     }
     if (!rb.isActive()) {
         if (!turning) return;

@@ -282,7 +282,7 @@ TEST_F(NavCacheDamageTest, AFileThatFailsItsChecksIsRefusedRebuiltAndWrittenAgai
         {"cut in half", [](Bytes& b) { b.resize(b.size() / 2); }, "fails its checksum"},
         {"cut inside its header", [](Bytes& b) { b.resize(20); }, "is 20 bytes, shorter than its header"},
         {"not a cache at all", [](Bytes& b) { b.assign(4096, 'x'); }, "is not a navigation-mesh cache"},
-        {"cut in a tile, checksum made good", sealed([](Bytes& b) { b.resize(b.size() - 100); }),
+        {"cut in a tile, checksum made good", sealed([](Bytes& b) { b.erase(b.end() - 100, b.end()); }),
          "bytes) reaches past the end of the file"},
         {"a huge tile count", sealed([](Bytes& b) { put<uint32_t>(b, navcache::kTileCountAt, 1u << 30); }),
          "has 1073741824 tiles for a grid of"},

@@ -215,7 +215,7 @@ void GameManager::DataOnOffLevel() {
 }
 
 void GameManager::killingGangstarCount() {
-    ++enemyCount;
+    enemyCount = saturatingAdd(enemyCount, 1);  // the console may have set it to the largest int
     if (!validLevel(level_)) return;
     if (enemyCount >= goalOf(level_)) levelCompleted();
     if (level_ == 9 && enemyCount >= kLevel9MarkerCount) switchOnMarker(2);

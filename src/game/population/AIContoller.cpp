@@ -43,7 +43,7 @@ void AIContoller::repeating() {
     if (debugReload && Input::getKeyDown("R")) Runtime::get().reloadScene();
     if (!showStatus) return;
     // One frame sampled per call, so fps is the inverse of the mean sampled frame time.
-    frameCount += 1;
+    frameCount = saturatingAdd(frameCount, 1);
     dt += Time::deltaTime();
     if (updateRate > 0.0f && dt > 1.0f / updateRate) {
         fps = static_cast<float>(frameCount) / dt;

@@ -1,6 +1,7 @@
 #include "game/vehicles/Skidmarks.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
@@ -74,6 +75,12 @@ Mesh* Skidmarks::mesh() const {
 int Skidmarks::AddSkidMark(const vec3& pos, const vec3& normal, float intensity, int lastIndex) {
     intensity = std::min(intensity, 1.0f);
     if (intensity < 0.0f || skidmarks.empty()) return -1;
+    // The console may set the count anywhere: below 0 it names no slot, and at the largest int the
+    // next mark could not be counted. The ring starts again; the old marks fade from view.
+    if (numMarks < 0 || numMarks == std::numeric_limits<int>::max()) {
+        numMarks = 0;
+        lastIndex = -1;
+    }
     // Only −1 starts a strip; any other number below 0 could never name a section.
     if (lastIndex < -1 || lastIndex >= numMarks) lastIndex = -1;
     markSection& curr = slot(numMarks);

@@ -152,7 +152,7 @@ float Animator::getFloat(std::string_view name) const {
 
 int Animator::getInteger(std::string_view name) const {
     int i = parameterSlot(name, AnimatorParameterType::Int, false);
-    return i < 0 ? 0 : static_cast<int>(std::lround(values_[i]));
+    return i < 0 ? 0 : saturatingInt(std::round(values_[i]));
 }
 
 bool Animator::getBool(std::string_view name) const {
@@ -172,7 +172,7 @@ std::optional<Value> Animator::parameter(std::string_view name) const {
         case AnimatorParameterType::Float:
             return Value(values_[i]);
         case AnimatorParameterType::Int:
-            return Value(static_cast<int>(std::lround(values_[i])));
+            return Value(saturatingInt(std::round(values_[i])));
         default:
             return Value(values_[i] != 0.0f);
     }
@@ -352,11 +352,12 @@ void Animator::collectEvents(Playback& p, std::vector<PendingEvent>& out) {
     bool inclusive = p.includeStart;
     p.includeStart = false;
     if (!clip || clip->events.empty() || p.time < p.previous) return;
-    int firstPass = static_cast<int>(std::floor(p.previous));
-    int lastPass = s.loop ? static_cast<int>(std::floor(p.time)) : 0;
+    // Times past the int range (a state played for ages, or at an absurd rate) hold at its end.
+    int firstPass = saturatingInt(std::floor(p.previous));
+    int lastPass = s.loop ? saturatingInt(std::floor(p.time)) : 0;
     if (!s.loop && firstPass > 0) return;
-    lastPass = std::min(lastPass, firstPass + kMaxPassesPerFrame);
-    for (int pass = firstPass; pass <= lastPass; ++pass) {
+    lastPass = std::min(lastPass, saturatingAdd(firstPass, kMaxPassesPerFrame));
+    for (long long pass = firstPass; pass <= lastPass; ++pass) {
         for (const AnimationEvent& e : clip->events) {
             float at = static_cast<float>(pass) + e.time;
             bool after = inclusive ? at >= p.previous : at > p.previous;
@@ -379,7 +380,7 @@ void Animator::addRootMotion(Playback& p, float weight, vec3& position, quat& ro
         vec3 d;
         quat q;
         float from = std::max(0.0f, p.previous), to = std::max(0.0f, p.time);
-        int passes = s.loop ? static_cast<int>(std::floor(to) - std::floor(from)) : 0;
+        int passes = s.loop ? saturatingInt(std::floor(to) - std::floor(from)) : 0;
         if (!s.loop || passes == 0) {
             float a = clipSeconds(from, s.loop, len), b = clipSeconds(to, s.loop, len);
             if (s.loop && to > from && b < a) b = len;  // landed exactly on the end of the pass
@@ -387,7 +388,7 @@ void Animator::addRootMotion(Playback& p, float weight, vec3& position, quat& ro
             q = glm::inverse(clip->rootRotationAt(a)) * clip->rootRotationAt(b);
         } else {
             // Across the end of a pass: the rest of this pass, whole passes, the start of the next.
-            passes = std::min(passes, kMaxPassesPerFrame);
+            passes = std::clamp(passes, -kMaxPassesPerFrame, kMaxPassesPerFrame);
             float a = clipSeconds(from, true, len), b = clipSeconds(to, true, len);
             vec3 full = clip->rootPositionAt(len);
             quat fullTurn = clip->rootRotationAt(len);
@@ -606,7 +607,7 @@ TOBBIN_REGISTER(Animator) {
         "controller", [](Animator& a) { return a.controllerField(); },
         [](Animator& a, ControllerRef r) { a.setControllerField(std::move(r)); });
     t.field("applyRootMotion", &Animator::applyRootMotion);
-    t.field("speed", &Animator::speed);
+    t.field("speed", &Animator::speed, -AnimatorState::kMaxSpeed, AnimatorState::kMaxSpeed);
     t.property<std::string>(
         "state", [](Animator& a) { return a.currentStateName(); },
         [](Animator& a, std::string s) { a.play(s); });

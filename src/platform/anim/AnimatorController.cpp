@@ -110,7 +110,7 @@ TOBBIN_REGISTER(ControllerBlendData) {
 }
 TOBBIN_REGISTER(ControllerStateData) {
     t.field("name", &ControllerStateData::name);
-    t.field("speed", &ControllerStateData::speed);
+    t.field("speed", &ControllerStateData::speed, -AnimatorState::kMaxSpeed, AnimatorState::kMaxSpeed);
     t.field("loop", &ControllerStateData::loop);
     t.field("clip", &ControllerStateData::clip);
     t.field("blend", &ControllerStateData::blend);

@@ -64,6 +64,8 @@ struct AnimatorMotion {
 };
 
 struct AnimatorState {
+    // Playback rates beyond this (of a state, or of a whole animator) are held at it.
+    static constexpr float kMaxSpeed = 100.0f;
     std::string name;
     float speed = 1;
     bool loop = false;

@@ -14,6 +14,11 @@ namespace tobbin {
 
 // ---- LoadContext ----
 
+void detail::reportOutOfRange(const std::string& where, double given, double lo, double hi) {
+    double used = given > hi ? hi : lo;
+    Log::warning(str(where, ": ", given, " is outside ", lo, " to ", hi, "; ", used, " is used"));
+}
+
 std::string LoadContext::where() const {
     std::string out = file;
     if (!objectPath.empty()) out += ": object '" + objectPath + "'";

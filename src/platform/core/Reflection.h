@@ -7,6 +7,7 @@
 // (ints, floats, bools, strings, vectors, objects, components, or any Value), and arguments of
 // any kind are converted to them, or refused, before the call.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -149,6 +150,8 @@ void loadFields(void* self, const TypeInfo& type, const DataNode& fields, LoadCo
                 std::string_view skipKey = {});
 
 namespace detail {
+// "<where>: 3e+38 is outside -100 to 100; 100 is used", as a warning.
+void reportOutOfRange(const std::string& where, double given, double lo, double hi);
 struct PendingType {
     std::string name;
     std::type_index type;
@@ -494,6 +497,39 @@ public:
             FieldCodec<F>::load(cast(self)->*member, j, ctx);
         };
         add(std::move(f));
+        return *this;
+    }
+
+    // A number that means something only within [lo, hi] (a rate, a count, a speed): a value from
+    // data or the console beyond it is brought to the nearer end, with a warning naming the file
+    // or object and the field, so one absurd number cannot stall or overflow what reads it.
+    template <class F>
+    TypeBuilder& field(std::string name, F T::*member, std::type_identity_t<F> lo,
+                       std::type_identity_t<F> hi) {
+        static_assert(std::is_arithmetic_v<F>, "a range is for numbers");
+        field(name, member);
+        FieldInfo& f = *std::find_if(info_.fields.begin(), info_.fields.end(),
+                                     [&](const FieldInfo& x) { return x.name == name; });
+        // Returns the value given when it was outside, after putting the nearer end in its place.
+        auto clampIn = [member, lo, hi](void* self) -> std::optional<double> {
+            F& v = cast(self)->*member;
+            if (v >= lo && v <= hi) return std::nullopt;
+            double given = static_cast<double>(v);
+            v = v > hi ? hi : lo;
+            return given;
+        };
+        f.set = [set = f.set, clampIn, name, lo, hi](void* self, const Value& v) {
+            set(self, v);
+            if (auto given = clampIn(self)) {
+                std::string who;
+                if constexpr (std::is_base_of_v<Component, T>) who = cast(self)->describe();
+                detail::reportOutOfRange(who + ", field '" + name + "'", *given, lo, hi);
+            }
+        };
+        f.load = [load = f.load, clampIn, lo, hi](void* self, const DataNode& j, LoadContext& ctx) {
+            load(self, j, ctx);
+            if (auto given = clampIn(self)) detail::reportOutOfRange(ctx.where(), *given, lo, hi);
+        };
         return *this;
     }
 

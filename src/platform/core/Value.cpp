@@ -11,7 +11,10 @@ namespace tobbin {
 
 int Value::toInt() const {
     if (auto* i = std::get_if<int>(&data_)) return *i;
-    if (auto* f = std::get_if<float>(&data_)) return static_cast<int>(*f);
+    if (auto* f = std::get_if<float>(&data_)) {
+        if (std::isnan(*f)) throw std::invalid_argument("not a number");
+        return saturatingInt(*f);  // 3e38 as an int is the largest int, not undefined
+    }
     if (auto* b = std::get_if<bool>(&data_)) return *b ? 1 : 0;
     if (auto* e = std::get_if<EnumValue>(&data_)) return e->value;
     if (auto* s = std::get_if<std::string>(&data_)) {

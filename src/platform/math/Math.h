@@ -23,6 +23,12 @@ inline constexpr vec3 kUp{0, 1, 0};
 inline constexpr vec3 kRight{1, 0, 0};
 
 float clamp01(float v);
+// A number as an int, truncated towards zero as a cast would be, but held at the int range's ends
+// where a cast would be undefined (3e38, infinity); NaN gives 0.
+int saturatingInt(double v);
+// a + b, held at the int range's ends instead of overflowing: a counter the console set to the
+// largest int stays there.
+int saturatingAdd(int a, int b);
 float lerpClamped(float a, float b, float t);
 vec3 lerpClamped(const vec3& a, const vec3& b, float t);
 float inverseLerp(float a, float b, float v);

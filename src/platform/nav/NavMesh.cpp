@@ -114,22 +114,37 @@ bool NavMesh::build() {
     }
     BuiltNavMesh built;
     NavWorld& world = NavWorld::get();
-    if (!cache.empty() && readNavCache(cache, hash, built) && world.install(std::move(built))) {
-        world.lastBuildSeconds = 0.0f;
-        return true;
-    }
     std::string problem;
+    if (!cache.empty()) {
+        NavCacheRead read = readNavCache(cache, hash, built, problem);
+        if (read == NavCacheRead::Read && world.install(std::move(built), problem)) {
+            world.lastBuildSeconds = 0.0f;
+            return true;
+        }
+        // A damaged file, or one Detour refuses, is said once: the build below writes a good one.
+        if (!problem.empty()) {
+            Log::warning(str("navigation mesh: the cache file ", cache.string(), ": ", problem,
+                             "; the mesh is built again"));
+        }
+    }
     if (!buildNavMesh(settings, geometry, built, problem)) {
         Log::error(str("navigation mesh of scene '", scene.name(), "': ", problem));
         world.clear();
         return false;
     }
-    if (!cache.empty() && !writeNavCache(cache, hash, built)) {
+    // Kept only once Detour has taken it, so a file is never written that the next load refuses.
+    BuiltNavMesh kept;
+    if (!cache.empty()) kept = built;
+    if (!world.install(std::move(built), problem)) {
+        Log::error(str("navigation mesh of scene '", scene.name(), "': ", problem));
+        world.clear();
+        return false;
+    }
+    if (!cache.empty() && !writeNavCache(cache, hash, kept)) {
         Log::warning(str("navigation mesh: could not write the cache file ", cache.string()));
     }
-    bool installed = world.install(std::move(built));
     world.lastBuildSeconds = std::chrono::duration<float>(std::chrono::steady_clock::now() - started).count();
-    return installed;
+    return true;
 }
 
 void NavMesh::clear() {

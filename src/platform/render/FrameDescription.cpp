@@ -33,9 +33,11 @@ void nearestPointLights(const vec3& eye, std::vector<FramePointLight>& out) {
 
 glm::ivec4 pixelViewport(const vec4& rect, int width, int height) {
     float w = static_cast<float>(std::max(1, width)), h = static_cast<float>(std::max(1, height));
-    int x0 = static_cast<int>(std::lround(rect.x * w)), y0 = static_cast<int>(std::lround(rect.y * h));
-    int x1 = static_cast<int>(std::lround((rect.x + rect.z) * w));
-    int y1 = static_cast<int>(std::lround((rect.y + rect.w) * h));
+    // A camera's rect is data: one of 3e38 or infinity still lands on the screen's edge.
+    auto pixel = [](float v) { return saturatingInt(std::round(static_cast<double>(v))); };
+    int x0 = pixel(rect.x * w), y0 = pixel(rect.y * h);
+    int x1 = pixel((rect.x + rect.z) * w);
+    int y1 = pixel((rect.y + rect.w) * h);
     x0 = std::clamp(x0, 0, std::max(1, width) - 1);
     y0 = std::clamp(y0, 0, std::max(1, height) - 1);
     return {x0, y0, std::max(1, std::min(x1, std::max(1, width)) - x0),

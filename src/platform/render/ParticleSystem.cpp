@@ -12,7 +12,7 @@ namespace tobbin {
 
 TOBBIN_REGISTER(ParticleSystem) {
     t.base<Renderer>();
-    t.field("emissionRate", &ParticleSystem::emissionRate);
+    t.field("emissionRate", &ParticleSystem::emissionRate, 0.0f, ParticleSystem::kMaxEmissionRate);
     t.field("startColor", &ParticleSystem::startColor);
     t.field("endColor", &ParticleSystem::endColor);
     t.field("startSize", &ParticleSystem::startSize);
@@ -22,7 +22,7 @@ TOBBIN_REGISTER(ParticleSystem) {
     t.field("gravityModifier", &ParticleSystem::gravityModifier);
     t.field("coneAngle", &ParticleSystem::coneAngle);
     t.field("radius", &ParticleSystem::radius);
-    t.field("maxParticles", &ParticleSystem::maxParticles);
+    t.field("maxParticles", &ParticleSystem::maxParticles, 0, ParticleSystem::kMaxParticles);
     t.field("playOnAwake", &ParticleSystem::playOnAwake);
     t.field("looping", &ParticleSystem::looping);
     t.field("duration", &ParticleSystem::duration);
@@ -62,13 +62,8 @@ void ParticleSystem::awake() {
             v = least;
         }
     };
-    atLeast(emissionRate, 0.0f, "emissionRate");
     atLeast(startSize, 0.0f, "startSize");
     atLeast(startLifetime, 0.0f, "startLifetime");
-    if (maxParticles < 0) {
-        reportBadField(*this, "maxParticles", str(maxParticles, " is below 0; none are emitted"));
-        maxParticles = 0;
-    }
     if (playOnAwake) play();
 }
 
@@ -84,8 +79,14 @@ void ParticleSystem::clear() {
 }
 
 void ParticleSystem::emit(int count) {
-    for (int i = 0; i < count; ++i)
+    // Never more than there is room for: emit(2147483647) is as quick as filling the system.
+    int room = std::max(0, capacity() - particleCount());
+    for (int i = 0, n = std::clamp(count, 0, room); i < n; ++i)
         spawn();
+}
+
+int ParticleSystem::capacity() const {
+    return std::clamp(maxParticles, 0, kMaxParticles);
 }
 
 float ParticleSystem::random01() {
@@ -94,7 +95,7 @@ float ParticleSystem::random01() {
 }
 
 void ParticleSystem::spawn() {
-    if (static_cast<int>(particles_.size()) >= std::max(0, maxParticles)) return;
+    if (particleCount() >= capacity()) return;
     const Transform& t = transform();
     float a = random01() * 2.0f * kPi;
     float spread = std::tan(std::clamp(coneAngle, 0.0f, 89.0f) * kDeg2Rad) * std::sqrt(random01());
@@ -126,7 +127,10 @@ void ParticleSystem::update() {
         playing_ = false;
         return;
     }
-    emitDebt_ += std::max(0.0f, emissionRate) * dt;
+    // Code may set the rate past what data and the console can; the debt never outgrows the room,
+    // so a burst of absurd rate neither overflows the count nor carries over to later frames.
+    emitDebt_ += std::clamp(emissionRate, 0.0f, kMaxEmissionRate) * dt;
+    emitDebt_ = emitDebt_ >= 0.0f ? std::min(emitDebt_, static_cast<float>(capacity()) + 1.0f) : 0.0f;
     int n = static_cast<int>(emitDebt_);
     emitDebt_ -= static_cast<float>(n);
     emit(n);

@@ -26,7 +26,12 @@ public:
     Bounds worldBounds() const override;
     const Mesh* meshForCamera(const Camera& camera, bool& worldSpace) override;
 
-    float emissionRate = 10.0f;  // particles per second
+    // What a system can sensibly hold and emit: data and the console are held to these, so a
+    // rate of a million cannot spend seconds a frame on particles no one can see apart.
+    static constexpr float kMaxEmissionRate = 2000.0f;
+    static constexpr int kMaxParticles = 5000;
+
+    float emissionRate = 10.0f;  // particles per second, up to kMaxEmissionRate
     vec4 startColor{1.0f};
     vec4 endColor{1.0f, 1.0f, 1.0f, 0.0f};  // the colour at the end of a life (fades out)
     float startSize = 0.5f;
@@ -36,7 +41,7 @@ public:
     float gravityModifier = 0.0f;
     float coneAngle = 25.0f;  // degrees around the object's forward
     float radius = 0.1f;      // emitted from a disc of this radius
-    int maxParticles = 500;
+    int maxParticles = 500;   // up to kMaxParticles
     bool playOnAwake = true;
     bool looping = true;
     float duration = 5.0f;  // a system that does not loop stops emitting after this long
@@ -46,6 +51,7 @@ private:
         vec3 position, velocity;
         float age, lifetime, size;
     };
+    int capacity() const;
     float random01();
     void spawn();
 

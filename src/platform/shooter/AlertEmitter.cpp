@@ -15,7 +15,7 @@ void AlertEmitter::emit() {
     Combatant* from = generator.tryGet();
     if (!from && !generator.wasSet()) from = getComponent<Combatant>();
     vec3 at = transform().position();
-    ++alertsSent;
+    alertsSent = saturatingAdd(alertsSent, 1);
     for (auto& c : CharacterRoster::all()) {
         if (c.object == &gameObject()) continue;
         auto* brain = c.object->getComponent<EnemyBrain>();

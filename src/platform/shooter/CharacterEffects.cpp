@@ -6,7 +6,7 @@
 namespace tobbin {
 
 void CharacterEffects::showHit(const vec3& position, const vec3& normal) {
-    ++hitsShown;
+    hitsShown = saturatingAdd(hitsShown, 1);
     ParticleSystem* burst = hitBurst.tryGet();
     if (!burst) return;
     vec3 n = normalizedOrZero(normal);

@@ -33,7 +33,7 @@ void CharacterSounds::playFootstep() {
     if (!source_ || footsteps.empty()) return;
     source_->playOneShot(AudioClipRef::named(footsteps[static_cast<size_t>(stepsPlayed) % footsteps.size()]),
                          0.5f);
-    ++stepsPlayed;
+    stepsPlayed = saturatingAdd(stepsPlayed, 1);
 }
 
 TOBBIN_REGISTER(CharacterSounds) {

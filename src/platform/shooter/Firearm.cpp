@@ -68,7 +68,7 @@ bool Firearm::fire(const vec3& aimOrigin, const vec3& aimDirection, Combatant* a
     }
     cooldown_ = fireRate > 0.0f ? 1.0f / fireRate : 0.0f;
     if (!isMelee && magazine > 0) --ammo;
-    ++shotsFired;
+    shotsFired = saturatingAdd(shotsFired, 1);
 
     Shot shot;
     GameObject& who = owner();

@@ -61,7 +61,7 @@ void Health::die() {
     health = 0.0f;
     if (!dead) {
         dead = true;
-        ++deathCount;
+        deathCount = saturatingAdd(deathCount, 1);
         CharacterRoster::remove(*this);
         for (auto& fn : std::vector<DeathListener>(deathListeners_))
             fn(*this);

@@ -350,6 +350,31 @@ TEST_F(AnimatorTest, UnknownParametersAndStatesAreReportedOnceAndIgnored) {
     EXPECT_TRUE(Log::contains("has no state 'Nowhere'"));
 }
 
+// A rate of 3e38 (set in code, past what data and the console may) or a state played for ages
+// takes the state's time past the int range: its passes, events and root motion hold at the
+// range's end instead of overflowing.
+TEST_F(AnimatorTest, AbsurdRatesAndTimesNeverOverflowThePassCount) {
+    walker->addComponent<EventProbe>();
+    struct Case {
+        const char* state;
+        float speed;
+        float startAt;
+    };
+    const Case cases[] = {
+        {"Pinging", 3e38f, 0.0f},          {"Turning", 3e38f, 0.0f}, {"Pinging", 1.0f, 3e9f},
+        {"Turning", 1.0f, 3e9f},           {"Hop", 3e38f, 0.0f},     {"Steps", -3e38f, 0.0f},
+        {"Pinging", 100.0f, 2147483000.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(str(c.state, " at speed ", c.speed, " from ", c.startAt));
+        animator->speed = c.speed;
+        animator->play(c.state, c.startAt);
+        frames(3);
+        EXPECT_FALSE(std::isnan(animator->normalizedTime()));
+        EXPECT_TRUE(std::isfinite(animator->deltaPosition().x));
+    }
+    EXPECT_LE(walker->getComponent<EventProbe>()->pings, 7 * 3 * 5) << "a few passes a frame at most";
+}
+
 TEST_F(AnimatorTest, TheConsoleReadsStateTimeAndParametersByName) {
     Console console;
     EXPECT_EQ(console.execute("get Animator.state"), "Idle");

@@ -1,12 +1,17 @@
 #include "platform/nav/NavMesh.h"
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <limits>
 
 #include "platform/core/Assets.h"
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/nav/NavMeshObstacle.h"
 #include "platform/nav/NavMeshSurface.h"
+#include "platform/nav/internal/NavCacheFile.h"
 #include "platform/physics/BoxCollider.h"
 #include "support/RuntimeFixture.h"
 
@@ -197,6 +202,152 @@ TEST(NavMeshCacheTest, TheMeshIsCachedNextToTheSceneAndRebuiltWhenTheGeometryCha
     Runtime::get().reset();
     EXPECT_FALSE(NavMesh::isBuilt()) << "the mesh went with its scene";
     Assets::setRoot(std::nullopt);
+}
+
+// A cache file that fails its own checks never reaches Detour: it is said once, naming the file
+// and what is wrong, built again and written again, and the next load reads the new file.
+class NavCacheDamageTest : public ::testing::Test {
+protected:
+    using Bytes = std::vector<unsigned char>;
+    void SetUp() override {
+        Runtime::get().reset();
+        Assets::setRoot(dir.path());
+        dir.write("scenes/Block.json", R"({"objects": [{"name": "Block", "components": [
+            {"type": "NavMeshSurface", "settings": {"cacheToFile": true, "cellSize": 0.3, "tileSize": 32}}],
+            "children": [
+              {"name": "Pavement", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]},
+              {"name": "Building", "position": [0, 4, 0], "components": [{"type": "NavMeshObstacle"},
+                {"type": "BoxCollider", "size": [10, 8, 10]}]}]}]})");
+        cache = dir.path() / "scenes" / "Block.navmesh";
+        ASSERT_TRUE(Runtime::get().loadScene("Block"));
+        good = read();
+        ASSERT_GT(tiles(good).size(), 2u);
+    }
+    void TearDown() override {
+        Runtime::get().reset();
+        Assets::setRoot(std::nullopt);
+    }
+    Bytes read() const {
+        std::ifstream in(cache, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+    void write(const Bytes& bytes) const {
+        std::ofstream(cache, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    // Where each tile's size field starts, and the tile's size.
+    static std::vector<std::pair<size_t, uint32_t>> tiles(const Bytes& bytes) {
+        std::vector<std::pair<size_t, uint32_t>> out;
+        for (size_t at = navcache::kHeaderBytes; at + 4 <= bytes.size();) {
+            uint32_t size = 0;
+            std::memcpy(&size, &bytes[at], 4);
+            out.emplace_back(at, size);
+            at += 4 + size;
+        }
+        return out;
+    }
+    template <class T>
+    static void put(Bytes& bytes, size_t at, T value) {
+        std::memcpy(&bytes[at], &value, sizeof(T));
+    }
+    TempDir dir;
+    std::filesystem::path cache;
+    Bytes good;
+};
+
+TEST_F(NavCacheDamageTest, AFileThatFailsItsChecksIsRefusedRebuiltAndWrittenAgain) {
+    // In a tile's data: its header's vertex count, and the first corner of its first polygon
+    // (after the 100-byte header and the vertices).
+    const size_t tile0 = tiles(good)[0].first + 4;
+    const size_t vertCountAt = tile0 + 28;
+    int vertCount = 0;
+    std::memcpy(&vertCount, &good[vertCountAt], 4);
+    const size_t firstCornerAt = tile0 + 100 + 12 * static_cast<size_t>(vertCount) + 4;
+    auto sealed = [](std::function<void(Bytes&)> damage) {
+        return [damage](Bytes& b) {
+            damage(b);
+            navcache::seal(b);
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> damage;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a flipped byte in the header", [](Bytes& b) { b[navcache::kParamsAt + 2] ^= 0x40; },
+         "fails its checksum"},
+        {"a flipped byte in a tile", [](Bytes& b) { b[b.size() / 2] ^= 0x01; }, "fails its checksum"},
+        {"a wrong checksum", [](Bytes& b) { b[navcache::kChecksumAt] ^= 0xff; }, "fails its checksum"},
+        {"cut in half", [](Bytes& b) { b.resize(b.size() / 2); }, "fails its checksum"},
+        {"cut inside its header", [](Bytes& b) { b.resize(20); }, "is 20 bytes, shorter than its header"},
+        {"not a cache at all", [](Bytes& b) { b.assign(4096, 'x'); }, "is not a navigation-mesh cache"},
+        {"cut in a tile, checksum made good", sealed([](Bytes& b) { b.erase(b.end() - 100, b.end()); }),
+         "bytes) reaches past the end of the file"},
+        {"a huge tile count", sealed([](Bytes& b) { put<uint32_t>(b, navcache::kTileCountAt, 1u << 30); }),
+         "has 1073741824 tiles for a grid of"},
+        {"a huge grid", sealed([](Bytes& b) { put<int>(b, navcache::kParamsAt + 20, 1 << 30); }),
+         "the grid's tile count 1073741824 is not a power of two up to"},
+        {"a grid of no width", sealed([](Bytes& b) { put<float>(b, navcache::kParamsAt + 12, 0.0f); }),
+         "the grid's tile size 0"},
+        {"a tile whose counts outgrow its bytes",
+         sealed([&](Bytes& b) { put<int>(b, vertCountAt, vertCount + 1000); }),
+         "bytes where its counts make"},
+        {"a polygon naming a vertex past the tile's",
+         sealed([&](Bytes& b) { put<uint16_t>(b, firstCornerAt, 0xfff0); }),
+         "tile 0 polygon 0 names vertex 65520"},
+        {"bytes after the last tile", sealed([](Bytes& b) { b.insert(b.end(), 16, 0); }),
+         "16 bytes after its last tile"},
+        {"a tile Detour refuses", sealed([&](Bytes& b) {
+             // The second tile is the first again: both ask for the same place in the grid.
+             auto [at0, size0] = tiles(b)[0];
+             auto [at1, size1] = tiles(b)[1];
+             Bytes first(b.begin() + at0, b.begin() + at0 + 4 + size0);
+             b.erase(b.begin() + at1, b.begin() + at1 + 4 + size1);
+             b.insert(b.begin() + at1, first.begin(), first.end());
+         }),
+         "is refused: its place is taken"},
+    };
+    NavMeshHit hit;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes damaged = good;
+        c.damage(damaged);
+        write(damaged);
+        Log::clear();
+        ASSERT_TRUE(Runtime::get().reloadScene());
+        EXPECT_TRUE(NavMesh::isBuilt());
+        EXPECT_GT(NavMesh::lastBuildSeconds(), 0.0f) << "built again";
+        EXPECT_TRUE(NavMesh::samplePosition({-7, 0, 0}, hit, 0.3f));
+        int said = 0;
+        for (const Log::Line& line : Log::lines()) {
+            if (line.text.find(cache.string()) == std::string::npos) continue;
+            ++said;
+            EXPECT_NE(line.text.find(c.said), std::string::npos) << line.text;
+        }
+        EXPECT_EQ(said, 1);
+        EXPECT_EQ(read(), good) << "written again";
+
+        Log::clear();
+        ASSERT_TRUE(Runtime::get().reloadScene());
+        EXPECT_EQ(NavMesh::lastBuildSeconds(), 0.0f) << "the new file is read";
+        EXPECT_TRUE(Log::lines().empty());
+    }
+}
+
+// A file of the old format, or of other input, is built again without a word.
+TEST_F(NavCacheDamageTest, AnOldOrStaleFileIsRebuiltQuietly) {
+    for (size_t field : {navcache::kVersionAt, navcache::kHashAt}) {
+        Bytes old = good;
+        old[field] ^= 0x03;
+        navcache::seal(old);
+        write(old);
+        Log::clear();
+        ASSERT_TRUE(Runtime::get().reloadScene());
+        EXPECT_GT(NavMesh::lastBuildSeconds(), 0.0f);
+        EXPECT_FALSE(Log::contains("navigation mesh"));
+        EXPECT_EQ(read(), good);
+    }
 }
 
 }  // namespace

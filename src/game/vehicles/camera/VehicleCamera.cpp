@@ -34,7 +34,8 @@ float signedPitch(float degrees) { return degrees > 180.0f ? degrees - 360.0f : 
 }  // namespace
 
 void VehicleCamera::CameraSwitch() {
-    Switch++;
+    // Data or the console may have left Switch anywhere, the largest int too.
+    Switch = std::clamp(Switch, 0, static_cast<int>(cameraSwitchView.size())) + 1;
     if (Switch > static_cast<int>(cameraSwitchView.size())) Switch = 0;
 }
 

@@ -12,11 +12,19 @@
 #include <memory>
 #include <thread>
 
+#include "platform/core/Log.h"
+#include "platform/nav/internal/NavCacheFile.h"
+
 namespace tobbin {
 namespace {
 
-constexpr char kCacheMagic[4] = {'T', 'N', 'A', 'V'};
-constexpr uint32_t kCacheVersion = 1;
+static_assert(sizeof(dtNavMeshParams) == navcache::kParamsBytes, "the cache keeps Detour's grid as it is");
+
+// The largest grid and tile the builder makes (it keeps tile and polygon numbers within 22 bits),
+// and the largest file worth reading.
+constexpr int kMaxGridTiles = 1 << 12;
+constexpr int kMaxTilePolys = 1 << 16;
+constexpr uintmax_t kMaxCacheBytes = 512u << 20;
 
 struct HeightfieldDeleter {
     void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
@@ -329,48 +337,260 @@ uint64_t navInputHash(const NavMeshBuildSettings& s, const NavGeometry& g) {
     mix(g.vertices.data(), g.vertices.size() * sizeof(float));
     mix(g.triangles.data(), g.triangles.size() * sizeof(int));
     mix(g.areas.data(), g.areas.size());
-    mix(&kCacheVersion, sizeof(kCacheVersion));
+    mix(&navcache::kVersion, sizeof(navcache::kVersion));
     return h;
 }
 
-bool readNavCache(const std::filesystem::path& file, uint64_t hash, BuiltNavMesh& out) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    char magic[4];
-    uint64_t stored = 0;
-    uint32_t count = 0;
-    in.read(magic, 4);
-    in.read(reinterpret_cast<char*>(&stored), sizeof(stored));
-    in.read(reinterpret_cast<char*>(&out.params), sizeof(out.params));
-    in.read(reinterpret_cast<char*>(&count), sizeof(count));
-    if (!in || std::memcmp(magic, kCacheMagic, 4) != 0 || stored != hash || count > (1u << 22)) return false;
-    out.tiles.assign(count, {});
-    for (auto& tile : out.tiles) {
-        uint32_t size = 0;
-        in.read(reinterpret_cast<char*>(&size), sizeof(size));
-        if (!in || size > (256u << 20)) return false;
-        tile.resize(size);
-        in.read(reinterpret_cast<char*>(tile.data()), size);
+namespace {
+
+bool powerOfTwo(int v) {
+    return v > 0 && (v & (v - 1)) == 0;
+}
+
+bool finite(const float* v, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(v[i])) return false;
     }
-    return static_cast<bool>(in);
+    return true;
+}
+
+size_t align4(size_t n) {
+    return (n + 3) & ~size_t{3};
+}
+
+template <class T>
+void put(std::vector<unsigned char>& out, const T& value) {
+    const auto* p = reinterpret_cast<const unsigned char*>(&value);
+    out.insert(out.end(), p, p + sizeof(T));
+}
+
+}  // namespace
+
+std::string checkNavGrid(const dtNavMeshParams& p) {
+    if (!finite(p.orig, 3)) return "the grid's origin is not a finite point";
+    if (!(std::isfinite(p.tileWidth) && p.tileWidth > 0 && std::isfinite(p.tileHeight) && p.tileHeight > 0))
+        return str("the grid's tile size ", p.tileWidth, " x ", p.tileHeight, " is not a positive number");
+    if (!powerOfTwo(p.maxTiles) || p.maxTiles > kMaxGridTiles)
+        return str("the grid's tile count ", p.maxTiles, " is not a power of two up to ", kMaxGridTiles);
+    if (!powerOfTwo(p.maxPolys) || p.maxPolys > kMaxTilePolys)
+        return str("the grid's polygons per tile ", p.maxPolys, " is not a power of two up to ",
+                   kMaxTilePolys);
+    if (log2Of(static_cast<unsigned>(p.maxTiles)) + log2Of(static_cast<unsigned>(p.maxPolys)) > 22)
+        return str("the grid's ", p.maxTiles, " tiles of ", p.maxPolys, " polygons do not fit 22 bits");
+    return {};
+}
+
+std::string checkNavTile(const dtNavMeshParams& p, const std::vector<unsigned char>& tile) {
+    if (tile.size() < sizeof(dtMeshHeader))
+        return str("is ", tile.size(), " bytes, shorter than a tile header");
+    dtMeshHeader h;
+    std::memcpy(&h, tile.data(), sizeof(h));
+    if (h.magic != DT_NAVMESH_MAGIC || h.version != DT_NAVMESH_VERSION) return "has no tile header";
+    if (h.layer != 0 || h.x < 0 || h.y < 0 || h.x >= p.maxTiles || h.y >= p.maxTiles)
+        return str("sits at ", h.x, ", ", h.y, " (layer ", h.layer, "), outside the grid");
+    // Counts first, so that the sizes below cannot overflow.
+    if (h.polyCount < 1 || h.polyCount > kMaxTilePolys) return str("has ", h.polyCount, " polygons");
+    if (h.vertCount < 0 || h.vertCount > 0xffff) return str("has ", h.vertCount, " vertices");
+    if (h.maxLinkCount < 1 || h.maxLinkCount > (1 << 24))
+        return str("has room for ", h.maxLinkCount, " links");
+    if (h.offMeshConCount < 0 || h.offMeshConCount > h.polyCount ||
+        h.offMeshBase != h.polyCount - h.offMeshConCount)
+        return str("has ", h.offMeshConCount, " off-mesh links from polygon ", h.offMeshBase, " of ",
+                   h.polyCount);
+    if (h.detailMeshCount != h.offMeshBase)
+        return str("has ", h.detailMeshCount, " detail meshes for ", h.offMeshBase, " polygons");
+    if (h.detailVertCount < 0 || h.detailVertCount > (1 << 24) || h.detailTriCount < 0 ||
+        h.detailTriCount > (1 << 24))
+        return str("has ", h.detailVertCount, " detail vertices and ", h.detailTriCount, " detail triangles");
+    if (h.bvNodeCount < 0 || h.bvNodeCount > 2 * h.polyCount)
+        return str("has ", h.bvNodeCount, " bounding-volume nodes for ", h.polyCount, " polygons");
+    // Detour lays the parts out one after another, each padded to four bytes.
+    const size_t at[] = {
+        align4(sizeof(dtMeshHeader)),
+        align4(sizeof(float) * 3 * h.vertCount),
+        align4(sizeof(dtPoly) * h.polyCount),
+        align4(sizeof(dtLink) * h.maxLinkCount),
+        align4(sizeof(dtPolyDetail) * h.detailMeshCount),
+        align4(sizeof(float) * 3 * h.detailVertCount),
+        align4(4 * static_cast<size_t>(h.detailTriCount)),
+        align4(sizeof(dtBVNode) * h.bvNodeCount),
+        align4(sizeof(dtOffMeshConnection) * h.offMeshConCount),
+    };
+    size_t expected = 0;
+    for (size_t part : at)
+        expected += part;
+    if (expected != tile.size()) return str("is ", tile.size(), " bytes where its counts make ", expected);
+
+    if (!finite(h.bmin, 3) || !finite(h.bmax, 3) || h.bmin[0] > h.bmax[0] || h.bmin[1] > h.bmax[1] ||
+        h.bmin[2] > h.bmax[2]) {
+        return "has no finite bounds";
+    }
+    // The tile covers its own square of the grid, give or take a cell.
+    const float slackX = p.tileWidth * 0.05f, slackZ = p.tileHeight * 0.05f;
+    if (h.bmin[0] < p.orig[0] + h.x * p.tileWidth - slackX ||
+        h.bmax[0] > p.orig[0] + (h.x + 1) * p.tileWidth + slackX ||
+        h.bmin[2] < p.orig[2] + h.y * p.tileHeight - slackZ ||
+        h.bmax[2] > p.orig[2] + (h.y + 1) * p.tileHeight + slackZ) {
+        return str("at ", h.x, ", ", h.y, " has bounds outside its square of the grid");
+    }
+    const float agent[] = {h.walkableHeight, h.walkableRadius, h.walkableClimb};
+    if (!finite(agent, 3) || h.walkableHeight < 0 || h.walkableRadius < 0 || h.walkableClimb < 0 ||
+        !(std::isfinite(h.bvQuantFactor) && h.bvQuantFactor > 0)) {
+        return "has no valid agent size";
+    }
+
+    const unsigned char* base = tile.data();
+    size_t offset = at[0];
+    auto next = [&](int part) {
+        const unsigned char* here = base + offset;
+        offset += at[part];
+        return here;
+    };
+    const auto* verts = reinterpret_cast<const float*>(next(1));
+    const auto* polys = reinterpret_cast<const dtPoly*>(next(2));
+    next(3);  // links: Detour writes them when it adds the tile
+    const auto* details = reinterpret_cast<const dtPolyDetail*>(next(4));
+    const auto* detailVerts = reinterpret_cast<const float*>(next(5));
+    const auto* detailTris = next(6);
+    const auto* nodes = reinterpret_cast<const dtBVNode*>(next(7));
+    const auto* offMesh = reinterpret_cast<const dtOffMeshConnection*>(next(8));
+
+    if (!finite(verts, 3 * static_cast<size_t>(h.vertCount)) ||
+        !finite(detailVerts, 3 * static_cast<size_t>(h.detailVertCount))) {
+        return "has a vertex that is not a finite point";
+    }
+    for (int i = 0; i < h.polyCount; ++i) {
+        const dtPoly& poly = polys[i];
+        bool link = i >= h.offMeshBase;
+        if (poly.getType() != (link ? DT_POLYTYPE_OFFMESH_CONNECTION : DT_POLYTYPE_GROUND))
+            return str("polygon ", i, " is of the wrong kind");
+        if (poly.vertCount < (link ? 2 : 3) || poly.vertCount > DT_VERTS_PER_POLYGON)
+            return str("polygon ", i, " has ", int(poly.vertCount), " corners");
+        for (int j = 0; j < poly.vertCount; ++j) {
+            if (poly.verts[j] >= h.vertCount) return str("polygon ", i, " names vertex ", poly.verts[j]);
+            unsigned n = poly.neis[j];
+            bool fine = (n & DT_EXT_LINK) ? (n & ~unsigned{DT_EXT_LINK}) <= 7 : n <= unsigned(h.polyCount);
+            if (!fine) return str("polygon ", i, " names neighbour ", n);
+        }
+        if (link) continue;
+        const dtPolyDetail& d = details[i];
+        if (uint64_t{d.vertBase} + d.vertCount > uint64_t(h.detailVertCount) ||
+            uint64_t{d.triBase} + d.triCount > uint64_t(h.detailTriCount)) {
+            return str("detail mesh ", i, " reaches past the detail data");
+        }
+        for (int t = 0; t < d.triCount; ++t) {
+            const unsigned char* tri = &detailTris[4 * (size_t{d.triBase} + t)];
+            for (int c = 0; c < 3; ++c) {
+                if (tri[c] >= poly.vertCount + d.vertCount)
+                    return str("detail mesh ", i, " names corner ", int(tri[c]));
+            }
+        }
+    }
+    for (int i = 0; i < h.bvNodeCount; ++i) {
+        int64_t n = nodes[i].i;
+        // A leaf names its polygon; any other node the distance to the node after its subtree.
+        bool fine = n >= 0 ? n < h.polyCount : -n <= int64_t{h.bvNodeCount} - i;
+        if (!fine) return str("bounding-volume node ", i, " names ", n);
+    }
+    for (int i = 0; i < h.offMeshConCount; ++i) {
+        const dtOffMeshConnection& c = offMesh[i];
+        if (c.poly < h.offMeshBase || c.poly >= h.polyCount || !finite(c.pos, 6) || !(c.rad >= 0) ||
+            !std::isfinite(c.rad) || (c.side > 7 && c.side != 0xff)) {
+            return str("off-mesh link ", i, " is not valid");
+        }
+    }
+    return {};
+}
+
+NavCacheRead readNavCache(const std::filesystem::path& file, uint64_t hash, BuiltNavMesh& out,
+                          std::string& problem) {
+    problem.clear();
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return NavCacheRead::Missing;
+    uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec) {
+        problem = str("cannot be read (", ec.message(), ")");
+        return NavCacheRead::Damaged;
+    }
+    if (size > kMaxCacheBytes) {
+        problem = str("is ", size, " bytes, more than a navigation mesh takes");
+        return NavCacheRead::Damaged;
+    }
+    std::vector<unsigned char> bytes(static_cast<size_t>(size));
+    {
+        std::ifstream in(file, std::ios::binary);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!in || in.gcount() != static_cast<std::streamsize>(bytes.size())) {
+            problem = "cannot be read";
+            return NavCacheRead::Damaged;
+        }
+    }
+    auto damaged = [&](std::string what) {
+        problem = std::move(what);
+        out = BuiltNavMesh{};
+        return NavCacheRead::Damaged;
+    };
+    auto at = [&](size_t offset, auto& value) { std::memcpy(&value, bytes.data() + offset, sizeof(value)); };
+    if (bytes.size() < navcache::kHeaderBytes)
+        return damaged(str("is ", bytes.size(), " bytes, shorter than its header"));
+    if (std::memcmp(bytes.data(), navcache::kMagic, 4) != 0) return damaged("is not a navigation-mesh cache");
+    uint32_t version = 0;
+    at(navcache::kVersionAt, version);
+    if (version != navcache::kVersion) return NavCacheRead::Stale;
+    uint64_t stored = 0;
+    at(navcache::kChecksumAt, stored);
+    if (stored != navcache::checksum(bytes)) return damaged("fails its checksum");
+    uint64_t storedHash = 0;
+    at(navcache::kHashAt, storedHash);
+    if (storedHash != hash) return NavCacheRead::Stale;
+
+    at(navcache::kParamsAt, out.params);
+    if (std::string bad = checkNavGrid(out.params); !bad.empty()) return damaged(bad);
+    uint32_t count = 0;
+    at(navcache::kTileCountAt, count);
+    if (count == 0 || count > static_cast<uint32_t>(out.params.maxTiles))
+        return damaged(str("has ", count, " tiles for a grid of ", out.params.maxTiles));
+    out.tiles.clear();
+    out.tiles.reserve(count);
+    size_t offset = navcache::kHeaderBytes;
+    for (uint32_t t = 0; t < count; ++t) {
+        uint32_t tileSize = 0;
+        if (bytes.size() - offset < sizeof(tileSize))
+            return damaged(str("ends before tile ", t, " of ", count));
+        at(offset, tileSize);
+        offset += sizeof(tileSize);
+        if (bytes.size() - offset < tileSize)
+            return damaged(str("tile ", t, " (", tileSize, " bytes) reaches past the end of the file"));
+        std::vector<unsigned char> tile(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                                        bytes.begin() + static_cast<std::ptrdiff_t>(offset + tileSize));
+        offset += tileSize;
+        if (std::string bad = checkNavTile(out.params, tile); !bad.empty())
+            return damaged(str("tile ", t, " ", bad));
+        out.tiles.push_back(std::move(tile));
+    }
+    if (offset != bytes.size())
+        return damaged(str("has ", bytes.size() - offset, " bytes after its last tile"));
+    return NavCacheRead::Read;
 }
 
 bool writeNavCache(const std::filesystem::path& file, uint64_t hash, const BuiltNavMesh& mesh) {
+    std::vector<unsigned char> bytes(navcache::kMagic, navcache::kMagic + 4);
+    put(bytes, navcache::kVersion);
+    put(bytes, hash);
+    put(bytes, uint64_t{0});  // the checksum, stamped below
+    put(bytes, mesh.params);
+    put(bytes, static_cast<uint32_t>(mesh.tiles.size()));
+    for (const auto& tile : mesh.tiles) {
+        put(bytes, static_cast<uint32_t>(tile.size()));
+        bytes.insert(bytes.end(), tile.begin(), tile.end());
+    }
+    navcache::seal(bytes);
     std::filesystem::path partial = file;
     partial += ".part";
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
         if (!out) return false;
-        uint32_t count = static_cast<uint32_t>(mesh.tiles.size());
-        out.write(kCacheMagic, 4);
-        out.write(reinterpret_cast<const char*>(&hash), sizeof(hash));
-        out.write(reinterpret_cast<const char*>(&mesh.params), sizeof(mesh.params));
-        out.write(reinterpret_cast<const char*>(&count), sizeof(count));
-        for (const auto& tile : mesh.tiles) {
-            uint32_t size = static_cast<uint32_t>(tile.size());
-            out.write(reinterpret_cast<const char*>(&size), sizeof(size));
-            out.write(reinterpret_cast<const char*>(tile.data()), size);
-        }
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         if (!out) return false;
     }
     std::error_code ec;

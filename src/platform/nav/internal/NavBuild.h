@@ -34,7 +34,19 @@ bool buildNavMesh(const NavMeshBuildSettings& settings, const NavGeometry& geome
 
 // A fingerprint of everything a build depends on, for the cache file.
 uint64_t navInputHash(const NavMeshBuildSettings& settings, const NavGeometry& geometry);
-bool readNavCache(const std::filesystem::path& file, uint64_t hash, BuiltNavMesh& out);
+
+// What reading the cache file gave. Missing: there is none. Stale: it was made from other input
+// or in another version of the format, and is simply built again. Damaged: the file fails its own
+// checks (checksum, the grid, the bounds and counts of every tile); `problem` says what is wrong.
+enum class NavCacheRead { Read, Missing, Stale, Damaged };
+// Nothing of the file reaches Detour before it has passed every check that keeps Detour's own
+// reading inside the tile's bytes.
+NavCacheRead readNavCache(const std::filesystem::path& file, uint64_t hash, BuiltNavMesh& out,
+                          std::string& problem);
 bool writeNavCache(const std::filesystem::path& file, uint64_t hash, const BuiltNavMesh& mesh);
+
+// The checks of the tile grid and of one tile's data, each an empty string when they pass.
+std::string checkNavGrid(const dtNavMeshParams& params);
+std::string checkNavTile(const dtNavMeshParams& params, const std::vector<unsigned char>& tile);
 
 }  // namespace tobbin

@@ -65,7 +65,51 @@ NavWorld::NavWorld() {
     World::enroll("navigation", World::Scope::World, static_cast<int>(Slot::NavCrowd), [this] { clear(); });
 }
 
-bool NavWorld::install(BuiltNavMesh&& built) {
+std::string NavWorld::assemble(BuiltNavMesh&& built, MeshPtr& mesh, QueryPtr& query) {
+    mesh.reset(dtAllocNavMesh());
+    if (!mesh) return "there is no memory for the navigation mesh";
+    if (dtStatusFailed(mesh->init(&built.params))) {
+        // A mesh whose grid could not be set up may hold a tile table it never filled, which its
+        // destructor would walk: it is let go instead (a few bytes, and never seen with a grid
+        // that passed its checks).
+        (void)mesh.release();
+        return "the tile grid could not be set up";
+    }
+    for (size_t i = 0; i < built.tiles.size(); ++i) {
+        std::vector<unsigned char>& tile = built.tiles[i];
+        auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(tile.size()), DT_ALLOC_PERM));
+        if (!data) return "there is no memory for the navigation mesh";
+        std::memcpy(data, tile.data(), tile.size());
+        dtStatus status = mesh->addTile(data, static_cast<int>(tile.size()), DT_TILE_FREE_DATA, 0, nullptr);
+        if (dtStatusFailed(status)) {
+            // A refused tile stays ours; the ones added before it go with the mesh.
+            dtFree(data);
+            std::string why = dtStatusDetail(status, DT_ALREADY_OCCUPIED) ? "its place is taken"
+                              : dtStatusDetail(status, DT_INVALID_PARAM)  ? "it has too many polygons"
+                              : dtStatusDetail(status, DT_OUT_OF_MEMORY)  ? "the grid is full"
+                                                                          : "its header is not Detour's";
+            mesh.reset();
+            return str("tile ", i, " of ", built.tiles.size(), " is refused: ", why);
+        }
+        std::vector<unsigned char>().swap(tile);
+    }
+    query.reset(dtAllocNavMeshQuery());
+    if (!query || dtStatusFailed(query->init(mesh.get(), kQueryNodes))) {
+        query.reset();
+        mesh.reset();
+        return "the query object could not be set up";
+    }
+    return {};
+}
+
+bool NavWorld::install(BuiltNavMesh&& built, std::string& problem) {
+    // The new mesh is complete before the old one goes: a mesh that cannot be made leaves the
+    // world as it was.
+    MeshPtr mesh;
+    QueryPtr query;
+    problem = assemble(std::move(built), mesh, query);
+    if (!problem.empty()) return false;
+
     // Agents keep their places and destinations across a rebuild.
     std::vector<vec3> places;
     for (NavMeshAgent* a : agents_) {
@@ -76,26 +120,6 @@ bool NavWorld::install(BuiltNavMesh&& built) {
     crowd_.reset();
     query_.reset();
     mesh_.reset();
-
-    std::unique_ptr<dtNavMesh, MeshDeleter> mesh(dtAllocNavMesh());
-    if (!mesh || dtStatusFailed(mesh->init(&built.params))) {
-        Log::error("navigation mesh: the tile grid could not be set up");
-        return false;
-    }
-    for (auto& tile : built.tiles) {
-        auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(tile.size()), DT_ALLOC_PERM));
-        std::memcpy(data, tile.data(), tile.size());
-        if (dtStatusFailed(
-                mesh->addTile(data, static_cast<int>(tile.size()), DT_TILE_FREE_DATA, 0, nullptr))) {
-            dtFree(data);
-            Log::error("navigation mesh: a tile could not be added");
-        }
-    }
-    std::unique_ptr<dtNavMeshQuery, QueryDeleter> query(dtAllocNavMeshQuery());
-    if (!query || dtStatusFailed(query->init(mesh.get(), kQueryNodes))) {
-        Log::error("navigation mesh: the query object could not be set up");
-        return false;
-    }
     mesh_ = std::move(mesh);
     query_ = std::move(query);
     growCrowd();

@@ -30,7 +30,9 @@ public:
     static NavWorld& get();
     static AgentState& state(const NavMeshAgent& a) { return *a.state_; }
 
-    bool install(BuiltNavMesh&& built);
+    // Puts the mesh into Detour and makes it the world's. False with `problem` set, and the world
+    // as it was, when Detour refuses the grid or a tile.
+    bool install(BuiltNavMesh&& built, std::string& problem);
     void clear();
     bool ready() const { return mesh_ != nullptr; }
     const dtNavMesh* mesh() const { return mesh_.get(); }
@@ -66,8 +68,11 @@ private:
     struct CrowdDeleter {
         void operator()(dtCrowd* c) const { dtFreeCrowd(c); }
     };
-    std::unique_ptr<dtNavMesh, MeshDeleter> mesh_;
-    std::unique_ptr<dtNavMeshQuery, QueryDeleter> query_;
+    using MeshPtr = std::unique_ptr<dtNavMesh, MeshDeleter>;
+    using QueryPtr = std::unique_ptr<dtNavMeshQuery, QueryDeleter>;
+    static std::string assemble(BuiltNavMesh&& built, MeshPtr& mesh, QueryPtr& query);
+    MeshPtr mesh_;
+    QueryPtr query_;
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd_;
     int capacity_ = 256;
     std::vector<NavMeshAgent*> agents_;

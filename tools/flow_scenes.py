@@ -539,7 +539,7 @@ def vehicle_camera():
     return obj("VehicleCamera", [
         {"type": "Camera", "enabled": False, "fieldOfView": 62, "farClipPlane": 1500, "clearFlags": "SolidColor",
          "backgroundColor": [0.55, 0.68, 0.85, 1]},
-        {"type": "VehicleCamera", "enabled": False, "distance": 7.0, "height": 2.6, "Angle": 8,
+        {"type": "VehicleCamera", "enabled": False, "distance": 7.0, "height": 1.4, "Angle": 12,
          "lineOfSightMask": 1},
     ], position=(START[0][0], START[0][1] + 3, START[0][2] - 8))
 

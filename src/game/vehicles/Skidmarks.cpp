@@ -23,6 +23,11 @@ TOBBIN_REGISTER(markSection) {
     t.field("lastIndex", &markSection::lastIndex);
 }
 
+namespace {
+// Set while Skidmarks hands its wheels their WheelSkidmarks.
+Skidmarks* attaching = nullptr;
+}  // namespace
+
 TOBBIN_REGISTER(Skidmarks) {
     t.field("maxMarks", &Skidmarks::maxMarks);
     t.field("markWidth", &Skidmarks::markWidth);
@@ -115,9 +120,13 @@ int Skidmarks::AddSkidMark(const vec3& pos, const vec3& normal, float intensity,
 void Skidmarks::lateUpdate() {
     if (!skidmake) {
         skidmake = true;
+        // The marks being handed out: each new wheel finds them here instead of searching the
+        // whole scene (a city's worth of parked cars would search it once per wheel).
+        attaching = this;
         for (WheelCollider* wheel : Runtime::get().scene().findObjectsOfType<WheelCollider>(true)) {
             if (!wheel->gameObject().getComponent<WheelSkidmarks>()) wheel->gameObject().addComponent<WheelSkidmarks>();
         }
+        attaching = nullptr;
     }
     if (!updated) return;
     updated = false;
@@ -177,7 +186,7 @@ void WheelSkidmarks::awake() {
         root = root->parent();
     skidCaller = Ref<GameObject>(&root->gameObject());
     wheel_col = Ref<WheelCollider>(gameObject().getComponent<WheelCollider>());
-    if (Skidmarks* marks = Runtime::get().scene().findObjectOfType<Skidmarks>()) {
+    if (Skidmarks* marks = attaching ? attaching : Runtime::get().scene().findObjectOfType<Skidmarks>()) {
         skidmarks = Ref<Skidmarks>(marks);
     } else {
         Log::info(kNoSkidmarks);

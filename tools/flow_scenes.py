@@ -512,10 +512,16 @@ def hero_object(look):
         {"type": "DeathReset", "respawn": False},
         {"type": "PlatformRider"},
         {"type": "ThirdPersonRig"},
+        # Taking over vehicles: these are the parts of him that rest while he sits in one.
+        {"type": "DriveVehicle", "characterComponents": {
+            k: "Tobbin" for k in ("myRigidbody", "mySounds", "myCollider", "myInput", "myEffects", "myInventory",
+                                  "myActor", "myAlerts", "myDeath", "myHealth", "myPlateforum", "myMotor", "myTpc")}},
         {"type": "LineRenderer", "enabled": False, "startWidth": 0.1, "endWidth": 0.25, "useWorldSpace": True,
          "startColor": ROPE_COLOR, "endColor": ROPE_COLOR},
     ], [
         look,
+        # Where the rope of the car pull leaves his hand.
+        obj("PullOrigin", position=(0.35, 1.35, 0.3)),
         obj("HitBurst", [{"type": "ParticleSystem", "playOnAwake": False, "looping": False, "emissionRate": 0,
                           "startSize": 0.15, "startSpeed": 2, "startLifetime": 0.4,
                           "startColor": [0.8, 0.1, 0.1, 1]}], position=(0, 1.2, 0)),
@@ -530,6 +536,11 @@ def follow_camera():
          "backgroundColor": [0.55, 0.68, 0.85, 1]},
         {"type": "AudioListener"},
         {"type": "FollowCamera", "target": "Tobbin", "distance": 4.2, "height": 1.7, "shoulder": 0.6},
+    ], [
+        # The pull aims where the camera looks, through the crosshair at the screen's middle; the ray
+        # starts past the hero so that it never takes him for the target.
+        obj("PullAim", [{"type": "PullCarScript", "player": "Tobbin", "pullOrigin": "Tobbin/PullOrigin"}],
+            position=(0, 0, 5)),
     ], position=(START[0][0], START[0][1] + 3, START[0][2] - 6), tag="MainCamera")
 
 
@@ -618,8 +629,41 @@ def driving_controls():
         pedal("BrakeReverse", "BRAKE", (-335, 95), 120, [0.86, 0.26, 0.24, 0.85], "VehicleAccelBack", -1.0, 0.0),
         pedal("HandBrake", "HAND\nBRAKE", (-335, 235), 110, dark, "VehicleHandBrake", True, False, font=17),
         pedal("Boost", "NITRO", (-160, 345), 104, [0.20, 0.50, 0.90, 0.85], "VehicleShift", True, False, font=20),
-        round_button("Camera", "CAM", (-70, -140), 86, dark, [call("VehicleCamera", "CameraSwitch", "VehicleCamera")],
+        round_button("Camera", "CAM", (-70, -140), 86, dark, [call("GameControl", "CameraSwitch", "GameControl")],
                      font=20, anchor=(1, 1)),
+        # Inside the driving panel, so that it goes with it when the hero is on his feet again.
+        button("GetOut", "GET OUT", (-230, -140), (170, 72), [call("GameControl", "GetOutVehicle", "GameControl")],
+               ORANGE, anchor=(1, 1), font=24),
+    ], active=False)
+
+
+def tachometer():
+    """The driving display: engine speed on a dial with its needle, the boost bar under it, and
+    the speed and gear in the middle. Shown while the hero drives."""
+    # The needle turns from 175 degrees (engine stopped) to -90 (6000 turns a minute and over): one
+    # tick a 600 turns, the last four in red.
+    def tick(i):
+        red = i >= 9
+        return obj(f"Tick{i}", [rect((0, 0), (0, 0))], [
+            obj("Mark", [rect((0, 98), (5 if i % 5 else 7, 18 if i % 5 else 26)),
+                         image([0.95, 0.3, 0.22, 1] if red else [1, 1, 1, 0.8], "White", raycastTarget=False)]),
+        ], rotation=(0, 0, round(175 - i * 26.5, 2)))
+    ticks = [tick(i) for i in range(11)]
+    return obj("Tachometer", [rect((30, 30), (250, 250), (0.5, 0), None, (0.5, 0))], [
+        obj("Dial", [fill(), image([0.06, 0.07, 0.10, 0.8], "Circle", raycastTarget=False)]),
+        obj("Ring", [fill(), image([1, 1, 1, 0.35], "Ring", raycastTarget=False)]),
+        obj("Ticks", [rect((0, 0), (0, 0))], ticks),
+        obj("Needle", [rect((0, 0), (8, 200)), image([0, 0, 0, 0], None, raycastTarget=False)], [
+            obj("Blade", [rect((0, 52), (7, 100)), image([1, 0.45, 0.15, 1], "RoundedRect", raycastTarget=False)]),
+        ], rotation=(0, 0, 175)),
+        obj("Hub", [rect((0, 0), (26, 26)), image([0.85, 0.85, 0.9, 1], "Circle", raycastTarget=False)]),
+        obj("Speed", [rect((0, -42), (180, 52)), text("0", 40, True)]),
+        obj("Unit", [rect((0, -74), (120, 24)), text("KM/H", 16, color=DIM)]),
+        obj("Gear", [rect((0, 44), (80, 48)), text("N", 34, True)]),
+        obj("ShiftBar", [rect((0, -110), (200, 14)), image([0, 0, 0, 0.6], "RoundedRect", raycastTarget=False)], [
+            obj("Fill", [rect((-100, 0), (200, 14), (0.5, 0.5), None, (0, 0.5)),
+                         image([0.25, 0.6, 1.0, 0.95], "RoundedRect", raycastTarget=False)]),
+        ]),
     ], active=False)
 
 
@@ -745,6 +789,10 @@ def game(use_rig):
         obj("HUD", [fill()], [
             on_foot_controls(),
             driving_controls(),
+            tachometer(),
+            # Shown while the hero stands at a vehicle's door handle.
+            button("GetIn", "GET IN", (0, 170), (220, 80), [call("GameControl", "GetInVehicle", "GameControl")],
+                   GREEN, anchor=(0.5, 0), font=30, active=False),
             button("Pause", "II", (24, -24), (84, 84), [call(gm, "OnPause", "UIManager")], SLATE,
                    anchor=(0, 1), pivot=(0, 1), font=34),
             obj("HeroHealth", [rect((130, -40), (300, 22), (0, 1), None, (0, 0.5)), image([0, 0, 0, 0.5])], [
@@ -836,7 +884,14 @@ def game(use_rig):
         hero,
         follow_camera(),
         vehicle_camera(),
-        obj("GameControl", [{"type": "GameControl", "controlMode": "touch"}]),
+        obj("GameControl", [{"type": "GameControl", "controlMode": "touch", "getInVehicle": f"{ui}/HUD/GetIn"},
+                            {"type": "GameUI", "getOutBtn": f"{ui}/HUD/Driving/GetOut",
+                             "panels": {"tachometer": f"{ui}/HUD/Tachometer", "vehicleControl": f"{ui}/HUD/Driving",
+                                        "playerControl": f"{ui}/HUD/Controls"},
+                             "vehicleUI": {"tachometerNeedle": f"{ui}/HUD/Tachometer/Needle",
+                                           "barShiftGUI": f"{ui}/HUD/Tachometer/ShiftBar/Fill",
+                                           "speedText": f"{ui}/HUD/Tachometer/Speed",
+                                           "gearText": f"{ui}/HUD/Tachometer/Gear"}}]),
         # Every car's tyre marks, in one mesh at the world origin.
         obj("Skidmarks", [{"type": "MeshFilter"}, {"type": "MeshRenderer", "material": "SkidMark", "castShadows": False},
                           {"type": "Skidmarks", "maxMarks": 2048}]),

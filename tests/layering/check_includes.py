@@ -38,10 +38,11 @@ LAYERS = {
     "game/population": (["platform/core", "platform/physics", "platform/shooter", "platform/input",
                          "platform/audio", "platform/ui", "game/vehicles/camera"], [], []),
     "game/vehicles": (["platform/core", "platform/physics", "platform/audio", "platform/render",
-                       "platform/input", "game/population", "game/vehicles/camera"], [], []),
+                       "platform/input", "platform/anim", "platform/ui", "platform/shooter", "game/flow",
+                       "game/population", "game/vehicles/camera"], [], []),
     "game/combat": (["platform/core", "platform/render"], [], []),
     "game/hero": (["platform/core", "platform/render", "platform/physics", "platform/anim",
-                   "platform/input", "platform/shooter", "game/flow", "game/combat"], [], []),
+                   "platform/input", "platform/shooter", "game/flow", "game/combat", "game/population"], [], []),
     "app": (["platform/core", "platform/input", "platform/store", "platform/services",
              "platform/render", "platform/audio"], [], ["sdl", "posix"]),
 }

@@ -718,7 +718,7 @@ def tutorial_handler():
 # ---------------------------------------------------------------- minimap and enemy indicators
 MAP_PICTURE = {"picture": "CityMap", "worldMin": list(MAP_MIN), "worldMax": list(MAP_MAX)}
 RADAR_SIZE = 200  # the radar's disc, top left under the pause button
-RADAR_ICON = 14  # the markers' icons (the car, gangster and item templates use this size)
+RADAR_ICON = 12  # the markers' icons (the car, gangster and item templates use about this size)
 BIG_MAP_FRAME = (1160, 600)
 BIG_MAP_HALF_HEIGHT = 240  # metres from the big map's centre to its top edge
 
@@ -726,7 +726,8 @@ BIG_MAP_HALF_HEIGHT = 240  # metres from the big map's centre to its top edge
 def enemy_indicators():
     """The health bars and edge arrows of the enemies: under every other part of the screen."""
     return obj("EnemyIndicators", [fill(), {"type": "EnemyDisplayManager", "HealthPrototype": "EnemyHealthBar",
-                                            "ArrowPrototype": "EnemyArrow", "Player": "Tobbin", "Offset": [0, 0.13]}])
+                                            "ArrowPrototype": "EnemyArrow", "Player": "Tobbin", "Offset": [0, 0.012],
+                                            "HeadHeight": 2.0}])
 
 
 def indicator_templates():
@@ -752,7 +753,7 @@ def minimap():
                            image([0.06, 0.08, 0.11, 0.9], "Circle"),
                            {"type": "Button", "onClick": [call("Canvas/BigMap", "SetActive", "GameObject", True)]},
                            {"type": "MapCanvasController", "playerTransform": "Tobbin", "radarDistance": 10,
-                            "scale": 9, "hideOutOfRadius": False, "maxRadarDistance": 16, "useOpacity": True,
+                            "scale": 5, "hideOutOfRadius": False, "maxRadarDistance": 16, "useOpacity": True,
                             "minimalOpacity": 0.35, "rotateMap": False}], [
         obj("InnerMap", [rect((0, 0), (inner, inner)), {"type": "InnerMap"}], [
             obj("Picture", [fill(), {"type": "MapPicture", **MAP_PICTURE, "radar": "Canvas/HUD/Minimap",
@@ -760,8 +761,10 @@ def minimap():
             obj("MarkerGroup", [fill(), {"type": "MarkerGroup"}]),
         ]),
         obj("Rim", [rect((0, 0), (inner + 6, inner + 6)), image([1, 1, 1, 0.85], "MapRim", raycastTarget=False)]),
-        obj("North", [rect((0, inner / 2 - 10), (26, 22)), text("N", 17, True, shadow=True)]),
-        obj("Arrow", [rect((0, 0), (24, 24)), image(WHITE, "MapArrowHero", raycastTarget=False), {"type": "MapArrow"}]),
+        obj("North", [rect((0, inner / 2 + 12), (24, 24)), image([0.06, 0.08, 0.11, 0.95], "Circle",
+                                                                raycastTarget=False)], [
+            obj("Label", [fill(), text("N", 15, True, shadow=False)])]),
+        obj("Arrow", [rect((0, 0), (28, 28)), image(WHITE, "MapArrowHero", raycastTarget=False), {"type": "MapArrow"}]),
     ])
 
 

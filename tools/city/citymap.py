@@ -270,7 +270,7 @@ def diamond(fill, ring=(40, 30, 10)):
 
 def arrow(fill, ring=(255, 255, 255)):
     """The hero's arrow: pointing up, a notch at its tail."""
-    tip, left, right, notch = (0.0, 0.95), (-0.72, -0.78), (0.72, -0.78), (0.0, -0.42)
+    tip, left, right, notch = (0.0, 0.95), (-0.78, -0.82), (0.78, -0.82), (0.0, -0.52)
 
     def inside(p, shrink):
         # Two triangles: tip-left-notch and tip-notch-right, each shrunk by `shrink` for the fill.
@@ -283,11 +283,23 @@ def arrow(fill, ring=(255, 255, 255)):
         return max(tri(tip, left, notch), tri(tip, notch, right)) - shrink
 
     def f(u, v):
-        if inside((u, v), 0.16) >= 0:
+        if inside((u, v), 0.13) >= 0:
             return fill, 1.0
         if inside((u, v), 0.0) >= 0:
             return ring, 1.0
         return ring, 0.0
+    return f
+
+
+def ring(fill, edge=(40, 30, 10)):
+    """An objective: a hollow ring, so the enemies round it show through."""
+    def f(u, v):
+        d = math.hypot(u, v)
+        if 0.62 <= d <= 0.84:
+            return fill, 1.0
+        if 0.52 <= d <= 0.96:
+            return edge, 1.0
+        return edge, 0.0
     return f
 
 
@@ -303,7 +315,7 @@ ICONS = {
     "MapIconEnemy": dot((220, 40, 36)),
     "MapIconCar": square((40, 110, 220)),
     "MapIconItem": diamond((255, 206, 40)),
-    "MapIconObjective": dot((255, 196, 30), ring=(60, 40, 0), inner=0.55),
+    "MapIconObjective": ring((255, 200, 30)),
     "MapArrowHero": arrow((255, 140, 26)),
 }
 

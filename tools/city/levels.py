@@ -81,7 +81,7 @@ def marker(n, m):
          "components": [{"type": "MeshFilter", "mesh": "Cylinder"},
                         {"type": "MeshRenderer", "material": ring, "castShadows": False}]},
         {"name": "MinimapIcon", "position": [0, 0, 0],
-         "components": [{"type": "MapMarker", "markerSprite": "MapIconObjective", "markerSize": 16}]},
+         "components": [{"type": "MapMarker", "markerSprite": "MapIconObjective", "markerSize": 20}]},
     ]}
 
 
@@ -140,7 +140,7 @@ def level_group(n):
                                                                               "smoothness": 0.5,
                                                                               "emission": [0.2, 0.12, 0.02, 1]}},
                                         {"type": "BoxCollider", "size": [1, 1, 1], "isTrigger": True},
-                                        {"type": "MapMarker", "markerSprite": "MapIconItem", "markerSize": 14}]})
+                                        {"type": "MapMarker", "markerSprite": "MapIconItem", "markerSize": 13, "drawOrder": 2}]})
     return {"name": f"lv{n}", "active": False,
             "components": [{"type": "LevelStats", "cashReward": CASH[n - 1],
                             "mainObjectives": [f"Levels/lv{n}/Marker{m}" for m in range(4)]}],
@@ -215,7 +215,7 @@ def gangster_templates():
         t = copy.deepcopy(enemy)
         t["name"] = name
         # A red dot on the radar while he lives.
-        t["components"].append({"type": "MapMarker", "markerSprite": "MapIconEnemy", "markerSize": 14,
+        t["components"].append({"type": "MapMarker", "markerSprite": "MapIconEnemy", "markerSize": 11, "drawOrder": 3,
                                 "hideWhenDead": True})
         for c in t["components"]:
             if c["type"] == "Health":

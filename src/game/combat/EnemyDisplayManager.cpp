@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/Screen.h"
+#include "platform/render/Camera.h"
 #include "platform/shooter/CharacterRoster.h"
 #include "platform/shooter/Combatant.h"
 #include "platform/shooter/HealthBar.h"
@@ -16,6 +17,7 @@ TOBBIN_REGISTER(EnemyDisplayManager) {
     t.field("ArrowPrototype", &EnemyDisplayManager::ArrowPrototype);
     t.field("Player", &EnemyDisplayManager::Player);
     t.field("Offset", &EnemyDisplayManager::Offset);
+    t.field("HeadHeight", &EnemyDisplayManager::HeadHeight, -100.0f, 100.0f);
     t.property<int>(
         "barCount", [](EnemyDisplayManager& m) { return m.barCount(); }, [](EnemyDisplayManager&, int) {});
     t.property<int>(
@@ -106,6 +108,9 @@ void EnemyDisplayManager::lateUpdate() {
             GameObject* bar = indicatorFor(bars_, *ch.object, HealthPrototype, true);
             if (!bar) continue;
             if (!bar->activeSelf()) bar->setActive(true);
+            if (Camera* cam = Camera::main(); cam && HeadHeight != 0.0f) {
+                v = cam->worldToViewportPoint(ch.object->transform().position() + vec3(0.0f, HeadHeight, 0.0f));
+            }
             Transform& t = bar->transform();
             t.setPosition(vec3(v.x * screen.x + Offset.x * screen.y, v.y * screen.y + Offset.y * screen.y,
                                t.position().z));

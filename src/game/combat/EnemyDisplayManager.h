@@ -42,6 +42,10 @@ public:
     TemplateRef ArrowPrototype;
     Ref<Combatant> Player;     // unset: every character with an actor is marked, the hero too
     vec2 Offset{0.0f, 0.1f};  // the bar above the character, in screen heights
+    // World units above the character's position that the bar is projected from (0: the position
+    // itself), so that a bar sits over the head at any distance; the in-sight test stays on the
+    // position.
+    float HeadHeight = 0.0f;
 
 private:
     struct Indicator {

@@ -17,6 +17,7 @@ TOBBIN_REGISTER(MapMarker) {
     t.field("markerSprite", &MapMarker::markerSprite);
     t.field("markerSize", &MapMarker::markerSize, 0.0f, 1000.0f);
     t.field("isActive", &MapMarker::isActive);
+    t.field("drawOrder", &MapMarker::drawOrder, 0, MarkerGroup::kLayers - 1);
     t.field("hideWhenDead", &MapMarker::hideWhenDead);
     t.field("markerImage", &MapMarker::markerImage);
     t.op("show", &MapMarker::show);
@@ -71,7 +72,9 @@ void MapMarker::start() {
 bool MapMarker::makeIcon(MapCanvasController& map) {
     MarkerGroup* group = map.markerGroupComponent();
     if (!group || !group->isAttached()) return false;  // the map has said so when it woke
-    GameObject& icon = Runtime::get().createObject("Marker", &group->gameObject());
+    GameObject* layer = group->layer(drawOrder);
+    if (!layer) return false;
+    GameObject& icon = Runtime::get().createObject("Marker", layer);
     auto& rect = icon.addComponent<RectTransform>();
     auto& image = icon.addComponent<Image>();
     image.sprite = markerSprite;

@@ -45,6 +45,8 @@ public:
     TextureRef markerSprite;
     float markerSize = 6.5f;  // UI units, width and height
     bool isActive = true;
+    // Icons of a higher order draw over lower ones (0 to 3: objectives, vehicles, items, people).
+    int drawOrder = 0;
     // A character's marker goes once he is dead (his body lies a while before it is removed).
     bool hideWhenDead = false;
     Ref<Image> markerImage;

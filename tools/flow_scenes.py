@@ -717,7 +717,7 @@ def tutorial_handler():
 
 # ---------------------------------------------------------------- minimap and enemy indicators
 MAP_PICTURE = {"picture": "CityMap", "worldMin": list(MAP_MIN), "worldMax": list(MAP_MAX)}
-RADAR_SIZE = 200  # the radar's disc, top left under the pause button
+RADAR_SIZE = 190  # the radar's disc, top left: under the pause button and clear of the weapon panel
 RADAR_ICON = 12  # the markers' icons (the car, gangster and item templates use about this size)
 BIG_MAP_FRAME = (1160, 600)
 BIG_MAP_HALF_HEIGHT = 240  # metres from the big map's centre to its top edge
@@ -749,7 +749,7 @@ def minimap():
     """The radar: the city's map round the hero, north up, with the hero's arrow in the middle and
     the markers' icons; things just beyond its reach sit faded on the rim. A tap opens the big map."""
     inner = RADAR_SIZE - 12
-    return obj("Minimap", [rect((24 + RADAR_SIZE / 2, -124 - RADAR_SIZE / 2), (RADAR_SIZE, RADAR_SIZE), (0, 1)),
+    return obj("Minimap", [rect((24 + RADAR_SIZE / 2, -194 - RADAR_SIZE / 2), (RADAR_SIZE, RADAR_SIZE), (0, 1)),
                            image([0.06, 0.08, 0.11, 0.9], "Circle"),
                            {"type": "Button", "onClick": [call("Canvas/BigMap", "SetActive", "GameObject", True)]},
                            {"type": "MapCanvasController", "playerTransform": "Tobbin", "radarDistance": 10,

@@ -17,6 +17,7 @@
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "platform/services/Platform.h"
+#include "platform/shooter/Health.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
@@ -184,6 +185,20 @@ TEST_F(MinimapTest, AnInactiveMarkerStaysHiddenUntilItTakesPartAgain) {
     destroy(m.gameObject());
     frames(1);
     EXPECT_FALSE(iconRef);
+}
+
+TEST_F(MinimapTest, ADeadCharactersMarkerLeavesTheRadarAndTheBigMap) {
+    makeMap();
+    auto& m = marker(vec3(2.0f, 0.0f, 0.0f), "Gangster");
+    auto& health = m.gameObject().addComponent<Health>();
+    m.hideWhenDead = true;
+    frames(2);
+    ASSERT_TRUE(m.isVisible());
+    EXPECT_TRUE(m.shownOnBigMap());
+    health.die();
+    frames(1);
+    EXPECT_FALSE(m.isVisible());
+    EXPECT_FALSE(m.shownOnBigMap());
 }
 
 TEST_F(MinimapTest, TheArrowOrTheMapTurnsWithTheHeroAndIconsStayUpright) {

@@ -724,7 +724,8 @@ BIG_MAP_HALF_HEIGHT = 240  # metres from the big map's centre to its top edge
 
 
 def enemy_indicators():
-    """The health bars and edge arrows of the enemies: under every other part of the screen."""
+    """The health bars and edge arrows of the enemies: over the HUD's controls (they take no
+    presses), so an arrow at the edge stays readable over the stick, under the big map and menus."""
     return obj("EnemyIndicators", [fill(), {"type": "EnemyDisplayManager", "HealthPrototype": "EnemyHealthBar",
                                             "ArrowPrototype": "EnemyArrow", "Player": "Tobbin", "Offset": [0, 0.012],
                                             "HeadHeight": 2.0}])
@@ -747,7 +748,8 @@ def indicator_templates():
 
 def minimap():
     """The radar: the city's map round the hero, north up, with the hero's arrow in the middle and
-    the markers' icons; things just beyond its reach sit faded on the rim. A tap opens the big map."""
+    the markers' icons; things just beyond its reach sit faded on the rim. A tap opens the big map.
+    It lies over the enemy indicators, so no health bar is ever drawn across it."""
     inner = RADAR_SIZE - 12
     return obj("Minimap", [rect((24 + RADAR_SIZE / 2, -194 - RADAR_SIZE / 2), (RADAR_SIZE, RADAR_SIZE), (0, 1)),
                            image([0.06, 0.08, 0.11, 0.9], "Circle"),
@@ -756,7 +758,7 @@ def minimap():
                             "scale": 5, "hideOutOfRadius": False, "maxRadarDistance": 16, "useOpacity": True,
                             "minimalOpacity": 0.35, "rotateMap": False}], [
         obj("InnerMap", [rect((0, 0), (inner, inner)), {"type": "InnerMap"}], [
-            obj("Picture", [fill(), {"type": "MapPicture", **MAP_PICTURE, "radar": "Canvas/HUD/Minimap",
+            obj("Picture", [fill(), {"type": "MapPicture", **MAP_PICTURE, "radar": "Canvas/Minimap",
                                      "markerSize": RADAR_ICON, "raycastTarget": True}]),
             obj("MarkerGroup", [fill(), {"type": "MarkerGroup"}]),
         ]),
@@ -833,9 +835,7 @@ def game(use_rig):
     landing_texts = [obj(f"Text{n}", [rect((0, 10), (620, 170)), text(LANDING[n - 1], 28, color=DIM)],
                          active=False) for n in range(1, 13)]
     canvas = obj(ui, [{"type": "Canvas"}], [
-        enemy_indicators(),
         obj("HUD", [fill()], [
-            minimap(),
             on_foot_controls(),
             driving_controls(),
             button("Pause", "II", (24, -24), (84, 84), [call(gm, "OnPause", "UIManager")], SLATE,
@@ -859,6 +859,8 @@ def game(use_rig):
                 obj("Dot", [rect((0, 0), (8, 8)), image([1, 0.5, 0.2, 1], "Circle", raycastTarget=False)]),
             ]),
         ]),
+        enemy_indicators(),
+        minimap(),
         big_map(),
         weapon_panel(),
         tutorial_ui(gm),

@@ -1,5 +1,7 @@
 #include "game/minimap/MapArrow.h"
 
+#include <cmath>
+
 #include "platform/core/Log.h"
 #include "platform/core/Registration.h"
 #include "platform/ui/RectTransform.h"
@@ -24,7 +26,7 @@ void MapArrow::rotate(const quat& rotation) {
     RectTransform* r = ArrowRect();
     if (!r) return;
     // Written only when it changes: an unchanged arrow keeps its cached pose.
-    if (r->transform().rotation() != rotation) r->transform().setRotation(rotation);
+    if (std::abs(glm::dot(r->transform().rotation(), rotation)) < 1.0f - 1e-6f) r->transform().setRotation(rotation);
 }
 
 }  // namespace tobbin

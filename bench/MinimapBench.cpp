@@ -103,8 +103,11 @@ struct RadarScene {
         for (int i = 0; i < kTracked; ++i) {
             float a = static_cast<float>(i) * 0.37f + t * 0.2f;
             float r = 5.0f + static_cast<float>(i % 20) * 5.0f;  // 5 .. 100
-            tracked[i]->transform().setPosition(hero->transform().position() + vec3(std::cos(a) * r, 0.0f, std::sin(a) * r));
-            if (!plain.empty()) plain[i]->transform().setLocalPosition(vec3(std::cos(a), std::sin(a), 0.0f) * std::min(r, 45.0f) * 1.8f);
+            tracked[i]->transform().setPosition(hero->transform().position() +
+                                                vec3(std::cos(a) * r, 0.0f, std::sin(a) * r));
+            if (!plain.empty())
+                plain[i]->transform().setLocalPosition(vec3(std::cos(a), std::sin(a), 0.0f) *
+                                                       std::min(r, 45.0f) * 1.8f);
         }
     }
 };

@@ -21,7 +21,8 @@ TOBBIN_REGISTER(EnemyDisplayManager) {
     t.property<int>(
         "barCount", [](EnemyDisplayManager& m) { return m.barCount(); }, [](EnemyDisplayManager&, int) {});
     t.property<int>(
-        "arrowCount", [](EnemyDisplayManager& m) { return m.arrowCount(); }, [](EnemyDisplayManager&, int) {});
+        "arrowCount", [](EnemyDisplayManager& m) { return m.arrowCount(); },
+        [](EnemyDisplayManager&, int) {});
 }
 
 namespace {
@@ -56,8 +57,8 @@ GameObject* EnemyDisplayManager::arrowOf(const GameObject& character) const {
     return it != arrows_.end() && it->second.who.tryGet() == &character ? it->second.shown.tryGet() : nullptr;
 }
 
-GameObject* EnemyDisplayManager::indicatorFor(Indicators& list, GameObject& character, const TemplateRef& prototype,
-                                              bool bar) {
+GameObject* EnemyDisplayManager::indicatorFor(Indicators& list, GameObject& character,
+                                              const TemplateRef& prototype, bool bar) {
     Indicator& entry = list[&character];
     entry.pass = pass_;
     // Another character at the address of one gone this frame is a new one: his own indicator.
@@ -109,7 +110,8 @@ void EnemyDisplayManager::lateUpdate() {
             if (!bar) continue;
             if (!bar->activeSelf()) bar->setActive(true);
             if (Camera* cam = Camera::main(); cam && HeadHeight != 0.0f) {
-                v = cam->worldToViewportPoint(ch.object->transform().position() + vec3(0.0f, HeadHeight, 0.0f));
+                v = cam->worldToViewportPoint(ch.object->transform().position() +
+                                              vec3(0.0f, HeadHeight, 0.0f));
             }
             Transform& t = bar->transform();
             t.setPosition(vec3(v.x * screen.x + Offset.x * screen.y, v.y * screen.y + Offset.y * screen.y,

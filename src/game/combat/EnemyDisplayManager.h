@@ -40,7 +40,7 @@ public:
 
     TemplateRef HealthPrototype;
     TemplateRef ArrowPrototype;
-    Ref<Combatant> Player;     // unset: every character with an actor is marked, the hero too
+    Ref<Combatant> Player;    // unset: every character with an actor is marked, the hero too
     vec2 Offset{0.0f, 0.1f};  // the bar above the character, in screen heights
     // World units above the character's position that the bar is projected from (0: the position
     // itself), so that a bar sits over the head at any distance; the in-sight test stays on the
@@ -51,7 +51,7 @@ private:
     struct Indicator {
         Ref<GameObject> who;  // the character (dead reference: a stale entry)
         Ref<GameObject> shown;
-        uint64_t pass = 0;    // the last pass that kept it
+        uint64_t pass = 0;  // the last pass that kept it
     };
     using Indicators = std::unordered_map<const GameObject*, Indicator>;
 

@@ -38,7 +38,8 @@ namespace {
 struct LookupMemory {
     bool noMap = false;
     LookupMemory() {
-        World::enrollInstance(World::Scope::Scene, [this] { noMap = false; }, [] { return nullptr; });
+        World::enrollInstance(
+            World::Scope::Scene, [this] { noMap = false; }, [] { return nullptr; });
     }
 };
 LookupMemory& memory() {
@@ -62,7 +63,8 @@ bool sameRotation(const quat& a, const quat& b) {
 }  // namespace
 
 MapCanvasController* MapCanvasController::Instance() {
-    if (MapCanvasController* map = _instance.get(); map && map->isAttached() && !map->gameObject().isDestroyed()) {
+    if (MapCanvasController* map = _instance.get();
+        map && map->isAttached() && !map->gameObject().isDestroyed()) {
         return map;
     }
     _instance.reset();

@@ -100,7 +100,8 @@ void MapMarker::update() {
     }
     map->checkIn(*this);
     Transform& t = markerImage->transform();
-    if (!sameRotation(t.rotation(), quat(1.0f, 0.0f, 0.0f, 0.0f))) t.setRotation(quat(1.0f, 0.0f, 0.0f, 0.0f));
+    if (!sameRotation(t.rotation(), quat(1.0f, 0.0f, 0.0f, 0.0f)))
+        t.setRotation(quat(1.0f, 0.0f, 0.0f, 0.0f));
 }
 
 bool MapMarker::isDead() {
@@ -118,11 +119,13 @@ bool MapMarker::shownOnBigMap() {
 }
 
 void MapMarker::show() {
-    if (Image* icon = markerImage.tryGet(); icon && !icon->gameObject().activeSelf()) icon->gameObject().setActive(true);
+    if (Image* icon = markerImage.tryGet(); icon && !icon->gameObject().activeSelf())
+        icon->gameObject().setActive(true);
 }
 
 void MapMarker::hide() {
-    if (Image* icon = markerImage.tryGet(); icon && icon->gameObject().activeSelf()) icon->gameObject().setActive(false);
+    if (Image* icon = markerImage.tryGet(); icon && icon->gameObject().activeSelf())
+        icon->gameObject().setActive(false);
 }
 
 bool MapMarker::isVisible() {

@@ -65,8 +65,8 @@ void MapPicture::populate(UiDrawContext& ctx) {
         // The whole picture stretched over the rectangle.
         ctx.list->use(picture.texture, ctx.camera, ctx.planeDistance);
         vec2 a = r.min, b = r.max();
-        ctx.list->addQuad(vertex(m, a, {0, 1}, col), vertex(m, {a.x, b.y}, {0, 0}, col), vertex(m, b, {1, 0}, col),
-                          vertex(m, {b.x, a.y}, {1, 1}, col));
+        ctx.list->addQuad(vertex(m, a, {0, 1}, col), vertex(m, {a.x, b.y}, {0, 0}, col),
+                          vertex(m, b, {1, 0}, col), vertex(m, {b.x, a.y}, {1, 1}, col));
     }
 }
 
@@ -101,8 +101,9 @@ void MapPicture::drawView(UiDrawContext& ctx, const glm::mat4& m, UiRect r, cons
     auto groundAt = [&](vec2 local) { return centreGround + (local - c) / k; };
     vec2 a = r.min, b = r.max();
     ctx.list->use(picture.texture, ctx.camera, ctx.planeDistance);
-    ctx.list->addQuad(vertex(m, a, uvOf(groundAt(a)), col), vertex(m, {a.x, b.y}, uvOf(groundAt({a.x, b.y})), col),
-                      vertex(m, b, uvOf(groundAt(b)), col), vertex(m, {b.x, a.y}, uvOf(groundAt({b.x, a.y})), col));
+    ctx.list->addQuad(
+        vertex(m, a, uvOf(groundAt(a)), col), vertex(m, {a.x, b.y}, uvOf(groundAt({a.x, b.y})), col),
+        vertex(m, b, uvOf(groundAt(b)), col), vertex(m, {b.x, a.y}, uvOf(groundAt({b.x, a.y})), col));
     auto localOf = [&](const vec3& world) { return c + (vec2(world.x, world.z) - centreGround) * k; };
     if (showMarkers) {
         for (MapMarker* marker : MapMarker::live()) {
@@ -118,8 +119,8 @@ void MapPicture::drawView(UiDrawContext& ctx, const glm::mat4& m, UiRect r, cons
     }
 }
 
-void MapPicture::drawSprite(UiDrawContext& ctx, const glm::mat4& m, const TextureRef& sprite, vec2 centre, float size,
-                            float degrees, const vec4& col) {
+void MapPicture::drawSprite(UiDrawContext& ctx, const glm::mat4& m, const TextureRef& sprite, vec2 centre,
+                            float size, float degrees, const vec4& col) {
     float a = degrees * kDeg2Rad;
     vec2 x = vec2(std::cos(a), std::sin(a)) * (size * 0.5f);
     vec2 y = vec2(-x.y, x.x);

@@ -55,7 +55,9 @@ protected:
     // In front of the camera, 10 away, at this viewport point (which may lie off the screen).
     vec3 inFront(vec2 viewport) const { return cam->viewportToWorldPoint(vec3(viewport, 10.0f)); }
     // Behind the camera, where the mirrored viewport point (the one the arrows use) is this.
-    vec3 behind(vec2 mirrored) const { return -cam->viewportToWorldPoint(vec3(vec2(1.0f) - mirrored, 10.0f)); }
+    vec3 behind(vec2 mirrored) const {
+        return -cam->viewportToWorldPoint(vec3(vec2(1.0f) - mirrored, 10.0f));
+    }
 
     static vec2 screenOf(GameObject& indicator) { return vec2(indicator.transform().position()); }
     static float turnOf(GameObject& indicator) {

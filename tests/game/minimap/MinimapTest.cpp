@@ -92,13 +92,13 @@ TEST_F(MinimapTest, IconsSitAtTheirGroundBearingAndDistanceAndHideBeyondTheReach
         vec2 icon;
     };
     const Case cases[] = {
-        {{5, 0, 0}, true, {kRim * 0.5f, 0}},               // half-way to the usable rim
-        {{0, 4, -5}, true, {0, -kRim * 0.5f}},             // world -z is map down; height ignored
-        {{-3, 0, 4}, true, {-kRim * 0.3f, kRim * 0.4f}},   // 5 away on a diagonal
-        {{10, 0, 0}, true, {kRim, 0}},                     // at the reach: on the rim
-        {{10.5f, 0, 0}, false, {0, 0}},                    // beyond it: hidden
-        {{0, 7, 0}, true, {0, 0}},                         // straight above: the centre, no bearing
-        {{0, -3, 0}, true, {0, 0}},                        // straight below
+        {{5, 0, 0}, true, {kRim * 0.5f, 0}},              // half-way to the usable rim
+        {{0, 4, -5}, true, {0, -kRim * 0.5f}},            // world -z is map down; height ignored
+        {{-3, 0, 4}, true, {-kRim * 0.3f, kRim * 0.4f}},  // 5 away on a diagonal
+        {{10, 0, 0}, true, {kRim, 0}},                    // at the reach: on the rim
+        {{10.5f, 0, 0}, false, {0, 0}},                   // beyond it: hidden
+        {{0, 7, 0}, true, {0, 0}},                        // straight above: the centre, no bearing
+        {{0, -3, 0}, true, {0, 0}},                       // straight below
     };
     std::vector<MapMarker*> markers;
     for (const Case& c : cases)
@@ -128,8 +128,9 @@ TEST_F(MinimapTest, PinnedIconsFadeWithDistanceDownToTheLeastOpacity) {
         float fromCentre;
     };
     const Case cases[] = {
-        {true, 15.0f, true, 0.5f, kRim},  {true, 19.0f, true, 0.3f, kRim}, {true, 21.0f, false, 0.0f, 0.0f},
-        {true, 8.0f, true, 1.0f, kRim * 0.8f}, {false, 15.0f, true, 1.0f, kRim}, {false, 19.9f, true, 1.0f, kRim},
+        {true, 15.0f, true, 0.5f, kRim},   {true, 19.0f, true, 0.3f, kRim},
+        {true, 21.0f, false, 0.0f, 0.0f},  {true, 8.0f, true, 1.0f, kRim * 0.8f},
+        {false, 15.0f, true, 1.0f, kRim},  {false, 19.9f, true, 1.0f, kRim},
         {false, 20.5f, false, 0.0f, 0.0f},
     };
     for (const Case& c : cases) {
@@ -297,7 +298,8 @@ TEST_F(MinimapTest, TheRadarPictureLiesUnderTheIcons) {
     auto& map = makeMap();
     map.radarDistance = 40.0f;
     hero->transform().setPosition(vec3(120.0f, 0.0f, -60.0f));
-    GameObject& pictureObject = Runtime::get().createObject("Picture", map.InnerMapComponent() ? &map.InnerMapComponent()->gameObject() : nullptr);
+    GameObject& pictureObject = Runtime::get().createObject(
+        "Picture", map.InnerMapComponent() ? &map.InnerMapComponent()->gameObject() : nullptr);
     pictureObject.setActive(false);
     auto& rect = pictureObject.addComponent<RectTransform>();
     rect.sizeDelta = vec2(kInner);
@@ -327,7 +329,8 @@ TEST_F(MinimapTest, TheRadarPictureLiesUnderTheIcons) {
     EXPECT_NEAR(ground.y, -60.0f, 1e-3f);
     // The rim vertex straight east is that many world units away on the picture.
     float radius = kInner * 0.5f;
-    EXPECT_NEAR(glm::length(list.vertices[1].uv - picture.uvOf(vec2(120.0f + radius / k, -60.0f))), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::length(list.vertices[1].uv - picture.uvOf(vec2(120.0f + radius / k, -60.0f))), 0.0f,
+                1e-5f);
 }
 
 TEST_F(MinimapTest, DraggingTheBigMapMovesItsCameraTheOtherWayWithinItsLimits) {

@@ -333,6 +333,52 @@ TEST_F(MinimapTest, TheRadarPictureLiesUnderTheIcons) {
                 1e-5f);
 }
 
+TEST_F(MinimapTest, TheBigMapShowsTheGroundItsCameraFramesWithTheHeroAndTheLivingMarkers) {
+    GameObject& camObject = Runtime::get().createObject("BigMapCamera");
+    camObject.transform().setPosition(vec3(100.0f, 300.0f, 50.0f));
+    auto& cam = camObject.addComponent<Camera>();
+    cam.setEnabled(false);
+    cam.orthographicSize = 50.0f;  // 100 world units over the picture's 100 UI units: one to one
+    GameObject& pictureObject = Runtime::get().createObject("BigMap", canvas);
+    pictureObject.setActive(false);
+    pictureObject.addComponent<RectTransform>().sizeDelta = vec2(200.0f, 100.0f);
+    auto& picture = pictureObject.addComponent<MapPicture>();
+    picture.picture = TextureRef(Texture::find("Checker"));
+    picture.worldMin = vec2(0.0f);
+    picture.worldMax = vec2(400.0f);
+    picture.view = Ref<Camera>(&cam);
+    picture.hero = Ref<Transform>(&hero->transform());
+    picture.heroSprite = TextureRef(Texture::find("Arrow"));
+    picture.iconSize = 10.0f;
+    pictureObject.setActive(true);
+    hero->transform().setPosition(vec3(80.0f, 0.0f, 40.0f));
+    marker(vec3(130.0f, 0.0f, 50.0f), "East");
+    auto& dead = marker(vec3(90.0f, 0.0f, 60.0f), "Dead");
+    dead.hideWhenDead = true;
+    dead.gameObject().addComponent<Health>().die();
+    marker(vec3(250.0f, 0.0f, 50.0f), "Outside");
+    frames(1);
+
+    UiDrawList list;
+    UiDrawContext ctx;
+    ctx.list = &list;
+    picture.populate(ctx);
+    // The picture, one icon (the dead one and the one off the frame are left out), the hero.
+    ASSERT_EQ(list.vertices.size(), 12u);
+    vec2 centre = vec2(pictureObject.transform().position());
+    auto middleOf = [&](size_t first) {
+        vec2 sum(0.0f);
+        for (size_t i = first; i < first + 4; ++i)
+            sum += list.vertices[i].position;
+        return sum * 0.25f;
+    };
+    EXPECT_NEAR(glm::length(list.vertices[0].uv - picture.uvOf(vec2(0.0f, 0.0f))), 0.0f,
+                1e-5f);  // bottom left
+    EXPECT_NEAR(glm::length(middleOf(4) - (centre + vec2(30.0f, 0.0f))), 0.0f, 1e-3f);
+    EXPECT_NEAR(glm::length(middleOf(8) - (centre + vec2(-20.0f, -10.0f))), 0.0f, 1e-3f);
+    EXPECT_EQ(list.batches.back().texture, picture.heroSprite.texture);
+}
+
 TEST_F(MinimapTest, DraggingTheBigMapMovesItsCameraTheOtherWayWithinItsLimits) {
     GameObject& camObject = Runtime::get().createObject("BigMapCamera");
     camObject.transform().setPosition(vec3(0.0f, 300.0f, 0.0f));

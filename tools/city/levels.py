@@ -80,7 +80,8 @@ def marker(n, m):
         {"name": "Ring", "position": [0, 0.1, 0], "scale": [3.2, 0.04, 3.2],
          "components": [{"type": "MeshFilter", "mesh": "Cylinder"},
                         {"type": "MeshRenderer", "material": ring, "castShadows": False}]},
-        {"name": "MinimapIcon", "position": [0, 0, 0]},
+        {"name": "MinimapIcon", "position": [0, 0, 0],
+         "components": [{"type": "MapMarker", "markerSprite": "MapIconObjective", "markerSize": 20}]},
     ]}
 
 
@@ -138,7 +139,8 @@ def level_group(n):
                                         {"type": "MeshRenderer", "material": {"color": [0.35, 0.22, 0.12, 1],
                                                                               "smoothness": 0.5,
                                                                               "emission": [0.2, 0.12, 0.02, 1]}},
-                                        {"type": "BoxCollider", "size": [1, 1, 1], "isTrigger": True}]})
+                                        {"type": "BoxCollider", "size": [1, 1, 1], "isTrigger": True},
+                                        {"type": "MapMarker", "markerSprite": "MapIconItem", "markerSize": 13, "drawOrder": 2}]})
     return {"name": f"lv{n}", "active": False,
             "components": [{"type": "LevelStats", "cashReward": CASH[n - 1],
                             "mainObjectives": [f"Levels/lv{n}/Marker{m}" for m in range(4)]}],
@@ -212,6 +214,9 @@ def gangster_templates():
     for k, name in enumerate(LOOKS):
         t = copy.deepcopy(enemy)
         t["name"] = name
+        # A red dot on the radar while he lives.
+        t["components"].append({"type": "MapMarker", "markerSprite": "MapIconEnemy", "markerSize": 11, "drawOrder": 3,
+                                "hideWhenDead": True})
         for c in t["components"]:
             if c["type"] == "Health":
                 c["type"] = "GameHealth"

@@ -288,6 +288,7 @@ def make_car(name, kind):
             {"type": "Rigidbody", "mass": kind["mass"], "drag": 0.05, "angularDrag": 0.5, "interpolation": "Interpolate"},
             {"type": "AIVehicle", "vehicleStatus": "EmptyOff"},
             control,
+            {"type": "MapMarker", "markerSprite": "MapIconCar", "markerSize": 12, "drawOrder": 1},  # its icon on the radar
         ],
         "children": [
             {"name": "Collision (1)", "tag": "Vehicle",

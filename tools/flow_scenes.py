@@ -650,7 +650,7 @@ def tachometer():
                          image([0.95, 0.3, 0.22, 1] if red else [1, 1, 1, 0.8], "White", raycastTarget=False)]),
         ], rotation=(0, 0, round(175 - i * 26.5, 2)))
     ticks = [tick(i) for i in range(11)]
-    return obj("Tachometer", [rect((30, 30), (250, 250), (0.5, 0), None, (0.5, 0))], [
+    return obj("Tachometer", [rect((0, -20), (250, 250), (0.5, 1), None, (0.5, 1))], [
         obj("Dial", [fill(), image([0.06, 0.07, 0.10, 0.8], "Circle", raycastTarget=False)]),
         obj("Ring", [fill(), image([1, 1, 1, 0.35], "Ring", raycastTarget=False)]),
         obj("Ticks", [rect((0, 0), (0, 0))], ticks),
@@ -985,6 +985,7 @@ def game(use_rig):
         big_map_camera(),
         obj("GameControl", [{"type": "GameControl", "controlMode": "touch", "getInVehicle": f"{ui}/HUD/GetIn"},
                             {"type": "GameUI", "getOutBtn": f"{ui}/HUD/Driving/GetOut",
+                             "onFootOnly": [f"{ui}/HUD/Weapons", f"{ui}/HUD/Ammo"],
                              "panels": {"tachometer": f"{ui}/HUD/Tachometer", "bigMap": f"{ui}/BigMap",
                                         "vehicleControl": f"{ui}/HUD/Driving",
                                         "playerControl": f"{ui}/HUD/Controls"},

@@ -333,12 +333,18 @@ def with_boarding(car):
         handle = find_child(find_child(car, side), "Handle")
         handle.pop("tag", None)
         handle["components"] = [c for c in handle["components"] if c["type"] != "BoxCollider"]
-    dx, dz = door["position"][0], door["position"][2]
+    # The driver's door swings on a hinge at its front edge, not round its middle.
+    hinge = find_child(door, "Panel")["scale"][2] / 2
+    door["position"][2] = round(door["position"][2] + hinge, 4)
+    for part in door["children"]:
+        part["position"][2] = round(part["position"][2] - hinge, 4)
+    dx, dz = door["position"][0], door["position"][2] - hinge
     car["children"] += [
         {"name": "DriverHandle", "tag": "HandleTrigger", "position": r3([dx - 0.7, ground, dz]),
          "rotation": [0, 90, 0],
          "components": [{"type": "BoxCollider", "isTrigger": True, "size": [1.6, 2.0, 1.8], "center": [0, 1.0, 0]}]},
-        {"name": "SitPoint", "position": r3([seat["position"][0], seat["position"][1] - 0.45, seat["position"][2]])},
+        # His feet, so that he sits low enough for his head to clear the roof.
+        {"name": "SitPoint", "position": r3([seat["position"][0], seat["position"][1] - 0.8, seat["position"][2]])},
         {"name": "CameraViews", "children": [
             {"name": "Bonnet", "position": r3([0, seat["position"][1] + 0.35, seat["position"][2] + 1.2])},
             {"name": "Wheel", "position": r3([dx - 0.35, seat["position"][1] + 0.1, seat["position"][2] + 0.9]),

@@ -40,6 +40,7 @@ TOBBIN_REGISTER(GameUI) {
     t.field("AIVehicleComponent", &GameUI::AIVehicleComponent);
     t.field("curPosBigMap", &GameUI::curPosBigMap);
     t.field("getOutBtn", &GameUI::getOutBtn);
+    t.field("onFootOnly", &GameUI::onFootOnly);
     t.op("ShowBigMap", &GameUI::ShowBigMap);
 }
 
@@ -85,10 +86,14 @@ void GameUI::update() {
         // Whatever he drives, car or bike, the player must be able to get out of it.
         if (heroInVehicle()) show(getOutBtn, true);
         show(panels.playerControl, false);
+        for (const auto& o : onFootOnly)
+            show(o, false);
     } else {
         show(panels.tachometer, false);
         show(panels.vehicleControl, false);
         show(panels.playerControl, true);
+        for (const auto& o : onFootOnly)
+            show(o, true);
     }
 }
 

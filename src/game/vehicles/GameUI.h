@@ -3,6 +3,8 @@
 // on, the tachometer (needle, boost bar, speed and gear) and the driving panel with its get-out
 // button show; on foot, the on-foot panel does. The full-screen map hides both panels.
 
+#include <vector>
+
 #include "platform/core/Component.h"
 #include "platform/core/Registration.h"
 
@@ -47,6 +49,9 @@ public:
     Ref<AIVehicle> AIVehicleComponent;
     vec3 curPosBigMap{0.0f};
     Ref<GameObject> getOutBtn;
+    // Other on-foot controls outside the on-foot panel (the weapon button, the ammo count), which
+    // go and come back with it.
+    std::vector<Ref<GameObject>> onFootOnly;
 
 private:
     void ShowVehicleUI();

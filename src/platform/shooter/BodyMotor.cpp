@@ -85,6 +85,20 @@ void BodyMotor::syncRagdoll() {
             switchedOff_.push_back(Ref<Collider>(c));
         }
         if (animator_) animator_->setEnabled(false);
+        // It falls the way the killing blow pushed: away from whoever dealt it, or along the
+        // shot (into the surface it struck); with neither, backwards.
+        if (Health* h = Health::of(gameObject())) {
+            const HitRecord& hit = h->lastHit();
+            vec3 away(0.0f);
+            if (Combatant* attacker = hit.attacker.tryGet()) {
+                away = transform().position() - attacker->transform().position();
+            } else if (hit.hitType != HitType::Explosion) {
+                away = -hit.normal;
+            } else {
+                away = transform().position() - hit.position;
+            }
+            ragdoll->fallTowards(vec3(away.x, 0.0f, away.z));
+        }
         ragdoll->DisableRagdoll(true);
         return;
     }

@@ -321,8 +321,8 @@ def _path_to(o, name, path=()):
 
 def add_ragdoll(figure):
     """Gives a figure on the humanoid rig (the tree humanoid() makes, under any root name) its
-    ragdoll: a kinematic Rigidbody, a switched-off CapsuleCollider and a switched-off joint to the
-    part above on each main bone, and the Ragdoll component on the root that switches them. Any
+    ragdoll: a switched-off kinematic Rigidbody, a switched-off CapsuleCollider and a switched-off
+    joint to the part above on each main bone, and the Ragdoll component on the root that switches them. Any
     template on the rig gets the same limp body by passing its tree through this; the tree must
     still hold the rig's bones at their rest places. Returns the figure."""
     names = [p[0] for p in RAGDOLL_PARTS]
@@ -331,7 +331,7 @@ def add_ragdoll(figure):
         if o is None:
             raise ValueError("%s has no bone %s" % (figure["name"], bone))
         comps = o.setdefault("components", [])
-        comps.append({"type": "Rigidbody", "mass": mass, "isKinematic": True,
+        comps.append({"type": "Rigidbody", "enabled": False, "mass": mass, "isKinematic": True,
                       "drag": RAGDOLL_DRAG, "angularDrag": RAGDOLL_ANGULAR_DRAG,
                       "rollingFriction": RAGDOLL_ROLLING_FRICTION})
         comps.append({"type": "CapsuleCollider", "enabled": False, "radius": radius, "height": height,

@@ -124,10 +124,20 @@ void Ragdoll::DisableRagdoll(bool active) {
     for (Part& p : parts_) {
         Rigidbody* b = p.body.tryGet();
         if (!b) continue;
+        // The body comes in before its colliders and goes after them, so they never land on the
+        // body above for a moment. A living figure's parts stay out of the physics world: they sit
+        // on the bones and move with them, and kinematic followers that touch nothing cost a step.
+        if (active) {
+            b->setIsKinematic(false);
+            b->setEnabled(true);
+        }
         for (auto& c : p.colliders) {
             if (Collider* collider = c.tryGet()) collider->setEnabled(active);
         }
-        b->setIsKinematic(!active);
+        if (!active) {
+            b->setIsKinematic(true);
+            b->setEnabled(false);
+        }
         if (active) {
             vec3 v(0.0f), w(0.0f);
             if (handOn && glm::distance(p.position, p.lastPosition) < kTeleportDistance) {

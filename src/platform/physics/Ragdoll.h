@@ -1,8 +1,9 @@
 #pragma once
 // The limp body of a character: a Rigidbody, a capsule and a joint (to the part above) on each
 // main bone of its rig, all below this object. While the character lives its animation poses the
-// bones and the parts are kinematic with their colliders off: they follow the bones, block
-// nothing and cost no contacts. DisableRagdoll(true) lets them go: the parts turn dynamic with
+// bones and the parts are kinematic with their colliders off, out of the physics world: they sit
+// on the bones and move with them, block nothing and cost nothing (the ragdoll keeps the bones'
+// last two poses itself). DisableRagdoll(true) lets them go: the parts turn dynamic with
 // the velocity the animated pose had, their colliders and joints come on, and from then on the
 // bodies pose the bones (whatever animated them must stop). DisableRagdoll(false) takes them back.
 //

@@ -91,6 +91,7 @@ TEST_F(RagdollTest, AliveThePartsFollowTheAnimationAndBlockNothing) {
     for (auto& p : r.parts()) {
         SCOPED_TRACE(p.body->gameObject().name());
         EXPECT_TRUE(p.body->isKinematic());
+        EXPECT_FALSE(p.body->enabled()) << "out of the physics world";
         EXPECT_EQ(p.body->gameObject().layer(), Ragdoll::kDefaultLayer);
         for (auto& c : p.colliders)
             EXPECT_FALSE(c->enabled());

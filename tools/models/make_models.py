@@ -24,6 +24,13 @@ its body material and its accessory. The accessories GadgetN sit on head/headPoi
 the middle of the head. Weapons put their grip at the origin with the barrel along +z; the hands'
 weapon points turn that +z along the arm, so a gun points where the arm points.
 
+Every figure carries its ragdoll (add_ragdoll): on each main bone (hips, spine, head, the upper
+and lower arms and legs) a switched-off kinematic Rigidbody, a switched-off capsule and a
+switched-off joint to the part above (cone-twist at the neck, shoulders, hips and waist, hinges at
+the elbows and knees), with the joint's zero at the rig's rest pose, and a Ragdoll component on
+the root that lets them go at a death. Another generator that builds a figure on this rig imports
+this file and passes its tree through add_ragdoll (humanoid() already does).
+
 The playable characters and the hero's look are written out in full rather than as overrides of
 Humanoid, because a template placed in another file can change only the components of its root:
 the body material and the accessory live deeper down.
@@ -324,7 +331,10 @@ def add_ragdoll(figure):
     ragdoll: a switched-off kinematic Rigidbody, a switched-off CapsuleCollider and a switched-off
     joint to the part above on each main bone, and the Ragdoll component on the root that switches them. Any
     template on the rig gets the same limp body by passing its tree through this; the tree must
-    still hold the rig's bones at their rest places. Returns the figure."""
+    still hold the rig's bones at their rest places. humanoid() already calls it; a figure that has
+    its ragdoll is returned unchanged. Returns the figure."""
+    if any(c.get("type") == "Ragdoll" for c in figure.get("components", [])):
+        return figure
     names = [p[0] for p in RAGDOLL_PARTS]
     for bone, mass, (radius, height, direction, centre), joint in RAGDOLL_PARTS:
         o = find(figure, bone)

@@ -52,7 +52,7 @@ void Ragdoll::rebind() {
         layer = kDefaultLayer;
     }
     for (int other = 0; other < 32; ++other) {
-        if (passThroughLayers & (1 << other)) Physics::ignoreLayerCollision(layer, other, true);
+        if (static_cast<unsigned>(passThroughLayers) & (1u << other)) Physics::ignoreLayerCollision(layer, other, true);
     }
     // Limbs that touch the body they hang from (an arm on the chest, the head on a shoulder) while
     // a joint holds them against it rock for seconds: the parts of the layer pass through one

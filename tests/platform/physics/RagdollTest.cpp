@@ -101,10 +101,17 @@ TEST_F(RagdollTest, AliveThePartsFollowTheAnimationAndBlockNothing) {
     EXPECT_FALSE(Physics::raycast({0, 1.2f, 2}, {0, 0, -1}, 4.0f)) << "a shot passes the living figure's parts";
     EXPECT_TRUE(Physics::getIgnoreLayerCollision(Ragdoll::kDefaultLayer, 10));
 
-    // Limp and back: the parts follow the animation again.
+    // Limp, and tossed up whole by a blast; then back: the parts follow the animation again.
+    r.addVelocity({0, 6, 0});
+    run(0.2f);
+    EXPECT_LT(part(o, "hips").transform().position().y, 1.1f) << "a living figure is not tossed";
     kill(o);
     run(1);
     EXPECT_FALSE(part(o, "hips").isKinematic());
+    r.addVelocity({0, 6, 0});
+    run(0.2f);
+    EXPECT_GT(part(o, "hips").transform().position().y, 0.8f) << "the whole body went up";
+    EXPECT_GT(part(o, "head").transform().position().y, 0.8f);
     r.DisableRagdoll(false);
     o.getComponent<Animator>()->setEnabled(true);
     run(0.5f);

@@ -70,6 +70,7 @@ public:
     void lateUpdate() override;
 
     // true: limp (dynamic, colliders and joints on); false: kinematic and following the bones.
+    // The name is the one the game's scripts call: "disable" the animated body, the ragdoll active.
     void DisableRagdoll(bool active);
     bool isLimp() const { return limp_; }
     // Every part still: asleep, or slower than `speed` (m/s) and `angularSpeed` (rad/s).

@@ -4,6 +4,7 @@
 
 #include "platform/render/GlApi.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <set>

@@ -98,8 +98,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
             options.width = w, options.height = h;
-        }
-        else if (arg == "--help" || arg == "-h")
+        } else if (arg == "--help" || arg == "-h")
             return usage(), 0;
         else {
             std::cerr << "tobbin: unknown option " << arg << "\n";

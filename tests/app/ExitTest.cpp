@@ -84,8 +84,8 @@ TEST(ProgramDataFolder, ProgressGoesToXdgDataHomeOrElseTheFolderSdlGivesTheApp) 
         SCOPED_TRACE(c.xdgDataHome.empty() ? "no XDG_DATA_HOME" : "XDG_DATA_HOME set");
         std::string env = "env -u TOBBIN_DATA_DIR -u XDG_DATA_HOME HOME='" + home.string() + "' ";
         if (!c.xdgDataHome.empty()) env += "XDG_DATA_HOME='" + c.xdgDataHome + "' ";
-        std::string command = env + "'" + TOBBIN_BINARY + "' --headless < '" + (dir.path() / "script.txt").string() +
-                              "' > /dev/null 2>&1";
+        std::string command = env + "'" + TOBBIN_BINARY + "' --headless < '" +
+                              (dir.path() / "script.txt").string() + "' > /dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         ASSERT_TRUE(std::filesystem::exists(c.expected)) << c.expected;
         EXPECT_EQ(Store(c.expected).getInt("CashReward"), 77);

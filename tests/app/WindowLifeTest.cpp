@@ -54,10 +54,10 @@ public:
         const char* display = std::getenv("DISPLAY");
         bool haveDisplay = display && *display;
         // The shell says its process id and becomes the game, so the test can kill the game itself.
-        std::string command = str("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" TOBBIN_DATA_DIR='",
-                                  dataDir.string(), "' ", haveDisplay ? "" : xvfbRun(),
-                                  "sh -c 'echo $$; exec \"$0\" \"$@\"' '", TOBBIN_BINARY, "' --console ", args,
-                                  " 2> '", errors.string(), "'");
+        std::string command =
+            str("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" TOBBIN_DATA_DIR='",
+                dataDir.string(), "' ", haveDisplay ? "" : xvfbRun(), "sh -c 'echo $$; exec \"$0\" \"$@\"' '",
+                TOBBIN_BINARY, "' --console ", args, " 2> '", errors.string(), "'");
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) {
             ADD_FAILURE() << "no pipes";
@@ -96,7 +96,8 @@ public:
         std::string text;
         for (const auto& l : lines)
             text += l + "\n";
-        if (write(to_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) ADD_FAILURE() << "write";
+        if (write(to_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            ADD_FAILURE() << "write";
         std::vector<std::string> answers;
         for (size_t i = 0; i < lines.size(); ++i)
             answers.push_back(line());
@@ -120,7 +121,8 @@ private:
                 buffer_.erase(0, nl + 1);
                 return l;
             }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             pollfd p{from_, POLLIN, 0};
             if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return {};
             char buf[4096];
@@ -151,17 +153,21 @@ protected:
 TEST_F(WindowLife, TheLevelPausesInTheBackgroundAndShowsItsPausePanelOnReturn) {
     fs::path errors = dir.path() / "errors.txt";
     WindowProgram game(dir.path(), errors, "--scene LevelSelection");
-    EXPECT_EQ(game.send({"set LevelSelectionManager.selectedLevelNumber 1", "load GamePlay", "step 2", "timescale"}),
+    EXPECT_EQ(game.send({"set LevelSelectionManager.selectedLevelNumber 1", "load GamePlay", "step 2",
+                         "timescale"}),
               (std::vector<std::string>{"ok", "ok", "ok", "1"}));
     EXPECT_EQ(game.ask("app background"), "background");
-    EXPECT_EQ(game.send({"active UIManager.pauseScreen", "timescale"}), (std::vector<std::string>{"true", "0"}));
+    EXPECT_EQ(game.send({"active UIManager.pauseScreen", "timescale"}),
+              (std::vector<std::string>{"true", "0"}));
     EXPECT_EQ(game.ask("app foreground"), "foreground");
     EXPECT_EQ(game.send({"step 3", "active UIManager.pauseScreen", "timescale"}),
               (std::vector<std::string>{"ok", "true", "0"}))
         << "the player comes back to the pause panel";
     // Short of memory: the GPU copies go, and the next frame brings back what it draws.
     EXPECT_EQ(game.ask("app lowmemory"), "foreground");
-    fs::path shot = dir.path() / "after.png";
+    // TOBBIN_SHOTS=FOLDER keeps the picture of the return for a person to look at.
+    const char* keep = std::getenv("TOBBIN_SHOTS");
+    fs::path shot = (keep && *keep ? fs::path(keep) : dir.path()) / "back-from-the-background.png";
     EXPECT_EQ(game.ask("screenshot " + shot.string()), "ok");
     EXPECT_EQ(game.send({"press Canvas/PauseScreen/Panel/Resume", "step 1", "timescale"}),
               (std::vector<std::string>{"ok", "ok", "1"}));
@@ -176,8 +182,9 @@ TEST_F(WindowLife, TheLevelPausesInTheBackgroundAndShowsItsPausePanelOnReturn) {
 TEST_F(WindowLife, AGameKilledRightAfterTheBackgroundEventKeepsItsProgress) {
     fs::path errors = dir.path() / "errors.txt", file = dir.path() / "progress.db";
     WindowProgram game(dir.path(), errors, "--scene LevelSelection");
-    EXPECT_EQ(game.send({"set LevelSelectionManager.selectedLevelNumber 1", "load GamePlay", "store set lv1 1"}),
-              (std::vector<std::string>{"ok", "ok", "ok"}));
+    EXPECT_EQ(
+        game.send({"set LevelSelectionManager.selectedLevelNumber 1", "load GamePlay", "store set lv1 1"}),
+        (std::vector<std::string>{"ok", "ok", "ok"}));
     {
         testing::StoreLock lock(file, testing::StoreLock::Kind::Write);
         EXPECT_EQ(game.ask("store set CashReward 4321"), "ok");  // waits out the store's patience first

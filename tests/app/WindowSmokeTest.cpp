@@ -292,6 +292,8 @@ TEST_F(WindowSmokeTest, TheHudIsDrawnClearOfTheSafeAreaOnEachScreenShape) {
     fs::path out = keep && *keep ? fs::path(keep)
                                  : fs::temp_directory_path() / ("tobbin-hud-" + std::to_string(::getpid()));
     fs::create_directories(out);
+    fs::path data = fs::temp_directory_path() / ("tobbin-hud-data-" + std::to_string(::getpid()));
+    fs::create_directories(data);
     for (const Shape& s : {Shape{1280, 720, 48, 0, 48, 24}, Shape{2400, 1080, 132, 0, 132, 63},
                            Shape{1600, 720, 90, 0, 40, 30}}) {
         std::string name = str("hud-", s.w, "x", s.h);
@@ -301,12 +303,14 @@ TEST_F(WindowSmokeTest, TheHudIsDrawnClearOfTheSafeAreaOnEachScreenShape) {
                                  "call UIManager.landingInstuctionOk\nstep 30\nscreenshot "
                               << png.string() << "\nquit\n";
         const char* display = std::getenv("DISPLAY");
-        std::string command = str(
-            "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" TOBBIN_DATA_DIR='", out.string(),
-            "' TOBBIN_SAFE_AREA=", s.left, ",", s.top, ",", s.right, ",", s.bottom, " ",
-            display && *display ? "" : str("xvfb-run -a -n ", 200 + ::getpid() % 700, " -s '-screen 0 2560x1440x24' "), "'", TOBBIN_BINARY,
-            "' --console --scene LevelSelection --size ", s.w, "x", s.h, " < '", script.string(), "' > '",
-            log.string(), "' 2>&1");
+        std::string command =
+            str("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" TOBBIN_DATA_DIR='",
+                data.string(), "' TOBBIN_SAFE_AREA=", s.left, ",", s.top, ",", s.right, ",", s.bottom, " ",
+                display && *display
+                    ? ""
+                    : str("xvfb-run -a -n ", 200 + ::getpid() % 700, " -s '-screen 0 2560x1440x24' "),
+                "'", TOBBIN_BINARY, "' --console --scene LevelSelection --size ", s.w, "x", s.h, " < '",
+                script.string(), "' > '", log.string(), "' 2>&1");
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         std::ifstream logIn(log);
         std::string output((std::istreambuf_iterator<char>(logIn)), {});
@@ -331,6 +335,7 @@ TEST_F(WindowSmokeTest, TheHudIsDrawnClearOfTheSafeAreaOnEachScreenShape) {
         fs::remove(log);
     }
     if (!(keep && *keep)) fs::remove_all(out);
+    fs::remove_all(data);
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ public:
     std::string dropCaches() override {
         GpuCache::Dropped d = cache_.dropUnused();
         batches_ = Batches{};
-        return str(d.meshes, " meshes and ", d.textures, " textures (", (d.bytes + 1023) / 1024, " KB) of GPU copies");
+        return str(d.meshes, " meshes and ", d.textures, " textures (", (d.bytes + 1023) / 1024,
+                   " KB) of GPU copies");
     }
 
 private:

@@ -834,8 +834,7 @@ SharedStore& sharedStore() {
     return shared;
 }
 
-[[maybe_unused]] const bool kEnrolled =
-    World::enroll("store", World::Scope::Program, -2, [] {
+[[maybe_unused]] const bool kEnrolled = World::enroll("store", World::Scope::Program, -2, [] {
     Store::resetShared();
     Store::setSystemFolder(std::nullopt);
 });

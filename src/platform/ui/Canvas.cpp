@@ -70,7 +70,8 @@ float Canvas::scaleFactor() const {
     // Where the screen says how dense it is, a canvas unit is held between kSmallestUnit and
     // kLargestUnit inches: a tablet's controls are not blown up past a thumb, and a small dense
     // phone's not shrunk below one.
-    if (float dpi = Screen::dpi(); dpi > 0.0f) scale = std::clamp(scale, dpi * kSmallestUnit, dpi * kLargestUnit);
+    if (float dpi = Screen::dpi(); dpi > 0.0f)
+        scale = std::clamp(scale, dpi * kSmallestUnit, dpi * kLargestUnit);
     return scale;
 }
 

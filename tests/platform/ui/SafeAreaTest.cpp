@@ -50,7 +50,8 @@ TEST_F(DensityTest, AKnownDensityHoldsACanvasUnitBetweenAThumbsBoundsInInches) {
         Runtime::get().frame(1.0f / 60.0f);
         EXPECT_NEAR(canvas->scaleFactor(), c.scale, 1e-4f);
         // Anchored to the bottom-right corner, 150 and 80 canvas units in: it follows the scale.
-        Box play = worldBox(*Runtime::get().scene().findByPath("Canvas/PlayButton")->getComponent<RectTransform>());
+        Box play =
+            worldBox(*Runtime::get().scene().findByPath("Canvas/PlayButton")->getComponent<RectTransform>());
         EXPECT_NEAR((play.min.x + play.max.x) * 0.5f, c.w - 150 * c.scale, 0.05f);
     }
 }
@@ -90,18 +91,22 @@ TEST_F(HudSafeAreaTest, EveryControlIsOnScreenAndClearOfTheInsetsAndBackdropsCov
         while (!stack.empty()) {
             GameObject* o = stack.back();
             stack.pop_back();
-            for (const auto& child : o->children()) stack.push_back(child.get());
+            for (const auto& child : o->children())
+                stack.push_back(child.get());
             auto* r = o->getComponent<RectTransform>();
-            if (!r || !o->activeInHierarchy() || (r->anchorMin == vec2(0.0f) && r->anchorMax == vec2(1.0f))) continue;
+            if (!r || !o->activeInHierarchy() || (r->anchorMin == vec2(0.0f) && r->anchorMax == vec2(1.0f)))
+                continue;
             ++controls;
             Box b = worldBox(*r);
             EXPECT_TRUE(b.min.x >= left - 0.5f && b.max.x <= right + 0.5f && b.min.y >= bottom - 0.5f &&
                         b.max.y <= top + 0.5f)
-                << o->path() << " spans (" << b.min.x << ", " << b.min.y << ") to (" << b.max.x << ", " << b.max.y
-                << "); the safe area is (" << left << ", " << bottom << ") to (" << right << ", " << top << ")";
+                << o->path() << " spans (" << b.min.x << ", " << b.min.y << ") to (" << b.max.x << ", "
+                << b.max.y << "); the safe area is (" << left << ", " << bottom << ") to (" << right << ", "
+                << top << ")";
         }
         EXPECT_GT(controls, 15) << "the HUD's controls were all looked at";
-        Box shade = worldBox(*Runtime::get().scene().findByPath("Canvas/PauseScreen/Shade")->getComponent<RectTransform>());
+        Box shade = worldBox(
+            *Runtime::get().scene().findByPath("Canvas/PauseScreen/Shade")->getComponent<RectTransform>());
         EXPECT_NEAR(shade.min.x, 0, 0.5f);
         EXPECT_NEAR(shade.min.y, 0, 0.5f);
         EXPECT_NEAR(shade.max.x, s.w, 0.5f);
@@ -110,7 +115,8 @@ TEST_F(HudSafeAreaTest, EveryControlIsOnScreenAndClearOfTheInsetsAndBackdropsCov
     // Without insets the corner controls go back to the corners.
     Screen::setInsets({});
     ok("step 1");
-    Box pause = worldBox(*Runtime::get().scene().findByPath("Canvas/HUD/Pause")->getComponent<RectTransform>());
+    Box pause =
+        worldBox(*Runtime::get().scene().findByPath("Canvas/HUD/Pause")->getComponent<RectTransform>());
     const float k = Runtime::get().scene().find("Canvas")->getComponent<Canvas>()->scaleFactor();
     EXPECT_NEAR(pause.min.x, 24 * k, 0.5f);
     Platform::setScreenSize(1280, 720);

@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/Scene.h"
+#include "platform/core/SceneLoader.h"
 #include "platform/core/Value.h"
 #include "platform/render/Graphics.h"
 #include "platform/store/Store.h"
@@ -45,7 +46,9 @@ void AppLife::enterForeground() {
 }
 
 void AppLife::lowMemory() {
-    Log::warning(str("app: memory is short; let go of ", Graphics::dropCaches()));
+    // Between frames, so no template is being built from its parsed file right now.
+    SceneLoader::clearCache();
+    Log::warning(str("app: memory is short; let go of ", Graphics::dropCaches(), " and the parsed templates"));
 }
 
 }  // namespace tobbin

@@ -18,7 +18,8 @@ public:
     // The game is in front again: OnApplicationPause(false), sound comes back. A paused level stays
     // paused, so the player finds the pause panel and resumes when ready.
     void enterForeground();
-    // Memory is short: what can be made again from the game's own data is let go.
+    // Memory is short: what can be made again from the game's own data is let go (the GPU copies
+    // the last frame did not draw, the parsed template files), to come back when next needed.
     void lowMemory();
 
     bool inBackground() const { return background_; }

@@ -88,10 +88,13 @@ TEST_F(AppLifeTest, ProgressWaitingForTheFileIsSavedOnTheWayToTheBackground) {
     EXPECT_EQ(Store(file).getInt("CashReward"), 4321) << "on disk, where a killed game finds it";
 }
 
-TEST_F(AppLifeTest, LowMemorySaysWhatItLetGo) {
+TEST_F(AppLifeTest, LowMemoryLetsGoOfWhatCanBeMadeAgainAndTheLevelPlaysOn) {
     playLevel(1);
     AppLife(false).lowMemory();
     EXPECT_TRUE(Log::contains("memory is short; let go of")) << "logged, with what went";
+    // Templates are read again from their files when next wanted.
+    const std::string made = c("instantiate Gangster 10 0 5 2");
+    EXPECT_EQ(made.rfind("error", 0), std::string::npos) << made;
     ok("step 2");
     EXPECT_EQ(c("scene"), "GamePlay") << "the level plays on";
 }

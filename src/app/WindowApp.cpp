@@ -58,6 +58,9 @@ public:
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
     }
 
+    // Whether the game plays sound when in front: the life events stop it and bring it back.
+    void setSound(bool sound) { life_ = AppLife(sound); }
+
     bool open(const AppOptions& options) {
         // A GLES-only build has no desktop GL: SDL makes its context through EGL and libGLESv2.
         if (Graphics::glesOnly()) SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
@@ -356,9 +359,6 @@ private:
     std::map<SDL_FingerID, int> fingers_;
     std::optional<ScreenInsets> insets_;
     AppLife life_{false};
-
-public:
-    void setSound(bool sound) { life_ = AppLife(sound); }
 };
 
 }  // namespace
@@ -379,8 +379,12 @@ std::optional<int> runWindow(const AppOptions& options) {
 }
 
 void useSystemDataFolder() {
-    // Where the system keeps an app's own files: on a desktop $XDG_DATA_HOME/tobbin or
-    // ~/.local/share/tobbin, on a phone the app's private storage.
+    // Asked only when it is going to be used: SDL makes the folder it answers.
+    const char* dataDir = std::getenv("TOBBIN_DATA_DIR");
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if ((dataDir && *dataDir) || (xdg && xdg[0] == '/')) return;
+    // Where the system keeps an app's own files: on a desktop ~/.local/share/tobbin, on a phone
+    // the app's private storage.
     if (char* folder = SDL_GetPrefPath("", "tobbin")) {
         Store::setSystemFolder(folder);
         SDL_free(folder);

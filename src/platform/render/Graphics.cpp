@@ -187,6 +187,17 @@ void Graphics::buildUi(UiDrawList& out) {
     if (state().uiBuilder) state().uiBuilder(out);
 }
 
+bool Graphics::glesOnly() {
+    return TOBBIN_GLES_ONLY != 0;
+}
+
+std::string Graphics::dropCaches() {
+    auto& s = state();
+    std::string gone = s.device ? s.device->dropCaches() : std::string("no GPU copies");
+    s.frame = {};
+    return gone;
+}
+
 bool Graphics::startDevice(bool gles) {
     auto& s = state();
     if (s.device) return true;

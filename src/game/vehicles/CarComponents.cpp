@@ -5,7 +5,9 @@
 #include "game/vehicles/DriveVehicle.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Runtime.h"
+#include "platform/anim/Animator.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Ragdoll.h"
 #include "platform/physics/Rigidbody.h"
 
 namespace tobbin {
@@ -70,12 +72,19 @@ void VehicleSeat::throwOutDriver(Transform& figure) {
     if (driverLeavesByTheHandle()) {
         if (Transform* handle = handleTrigger.tryGet()) body.transform().setPosition(handle->position());
     }
-    // He falls as a limp body: every body part of the figure loose, every part solid.
-    for (Rigidbody* part : body.getComponentsInChildren<Rigidbody>(true))
-        part->setIsKinematic(false);
-    for (Collider* part : body.getComponentsInChildren<Collider>(true))
-        part->setEnabled(true);
-    body.sendMessage("DisableRagdoll");
+    // He falls out as a limp body, away from the car.
+    if (auto* anim = body.getComponentInChildren<Animator>()) anim->setEnabled(false);
+    vec3 out = -transform().right();
+    if (Ragdoll* limp = body.getComponentInChildren<Ragdoll>()) {
+        limp->fallTowards(out);
+        limp->DisableRagdoll(true);
+        limp->addVelocity(out * 2.0f + vec3(0, 1.0f, 0));
+    } else {
+        for (Rigidbody* part : body.getComponentsInChildren<Rigidbody>(true))
+            part->setIsKinematic(false);
+        for (Collider* part : body.getComponentsInChildren<Collider>(true))
+            part->setEnabled(true);
+    }
     if (!deathSoundClips.empty()) {
         if (AudioSource* voice = body.getComponentInChildren<AudioSource>()) {
             static std::mt19937 draw{11u};

@@ -15,6 +15,7 @@
 #include "game/vehicles/GameControl.h"
 #include "platform/input/Input.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/Ragdoll.h"
 #include "platform/shooter/BodyMotor.h"
 #include "platform/shooter/FollowCamera.h"
 #include "support/GameFixture.h"
@@ -167,18 +168,28 @@ TEST_F(BoardingTest, FHeldInSimpleModeBoardsAndStillHeldOnceSeatedLeavesAtOnce) 
     EXPECT_EQ(player(), hero);
 }
 
-TEST_F(BoardingTest, TheComputerDriverLeavesWhenTheHeroClimbsIn) {
-    GameObject& figure = Runtime::get().createObject("Driver", car);
-    car->getComponent<CarComponents>()->driver = Ref<Transform>(&figure.transform());
+TEST_F(BoardingTest, TheComputerDriverLeavesWhenTheHeroClimbsInAndFallsOutLimp) {
+    GameObject* figure = Runtime::get().instantiate("Humanoid", car->transform().position(), quat(1, 0, 0, 0));
+    ASSERT_NE(figure, nullptr);
+    figure->transform().setParent(&car->transform(), true);
+    car->getComponent<CarComponents>()->driver = Ref<Transform>(&figure->transform());
     frames(2);
     Transform* seat = car->getComponent<CarComponents>()->sitPoint.tryGet();
-    EXPECT_LT(glm::length(figure.transform().position() - seat->position()), 1e-3f) << "pinned to the seat";
+    EXPECT_LT(glm::length(figure->transform().position() - seat->position()), 1e-3f) << "pinned to the seat";
+    auto* limp = figure->getComponentInChildren<Ragdoll>();
+    ASSERT_NE(limp, nullptr);
+    EXPECT_FALSE(limp->isLimp());
     standAtHandle();
     ok("press Canvas/HUD/GetIn");
     ASSERT_TRUE(until([&] { return drive->playerCarStatus == PlayerCarStatus::inCar; }, 8.0f));
     frames(2);
     EXPECT_FALSE(car->getComponent<CarComponents>()->driver) << "the figure left the car";
-    EXPECT_EQ(figure.transform().parent(), nullptr) << "thrown out, no longer part of the car";
+    EXPECT_EQ(figure->transform().parent(), nullptr) << "thrown out, no longer part of the car";
+    EXPECT_TRUE(limp->isLimp()) << "he falls as a body";
+    EXPECT_LT(glm::length(figure->transform().position() - handle->position()), 1.5f) << "out by the door";
+    Ref<GameObject> thrown(figure);
+    frames(300);
+    EXPECT_FALSE(thrown) << "gone a few seconds later";
 }
 
 TEST_F(BoardingTest, ACarDestroyedUnderTheHeroPutsHimOnHisFeetBesideIt) {

@@ -59,7 +59,8 @@ void VehicleSeat::update() {
 }
 
 void VehicleSeat::onDestroy() {
-    for (DriveVehicle* hero : Runtime::get().scene().findObjectsOfType<DriveVehicle>()) {
+    // A copy: putting him on his feet may change the list.
+    for (DriveVehicle* hero : std::vector<DriveVehicle*>(DriveVehicle::all())) {
         const VehicleSeat* boarding = hero->carComponents.tryGet();
         if (!boarding) boarding = hero->bikeComponents.tryGet();
         if (boarding == this) hero->leaveDestroyedVehicle(*this);

@@ -1,5 +1,7 @@
 #include "game/vehicles/DriveVehicle.h"
 
+#include <algorithm>
+
 #include "game/flow/GameManager.h"
 #include "game/flow/UIManager.h"
 #include "game/population/AIContoller.h"
@@ -87,7 +89,23 @@ void switchCamera(Component* controller, bool on) {
 
 }  // namespace
 
+namespace {
+std::vector<DriveVehicle*>& heroes() {
+    static std::vector<DriveVehicle*> list;
+    return list;
+}
+}  // namespace
+
+const std::vector<DriveVehicle*>& DriveVehicle::all() {
+    return heroes();
+}
+
+void DriveVehicle::onDestroy() {
+    std::erase(heroes(), this);
+}
+
 void DriveVehicle::awake() {
+    if (std::find(heroes().begin(), heroes().end(), this) == heroes().end()) heroes().push_back(this);
     if (!characterComponents.tagDetector) {
         if (Component* detector = gameObject().getComponent(std::string_view("TagDetector")))
             characterComponents.tagDetector = Ref<Component>(detector);

@@ -9,6 +9,8 @@
 // "Drive Bike" animation state to play to its end (the state's blend picks the clip by
 // "CarStatus" or "BikeStatus").
 
+#include <vector>
+
 #include "platform/core/Component.h"
 #include "platform/core/Registration.h"
 
@@ -67,7 +69,11 @@ public:
     static constexpr float kStraightenSpeed = 500.0f;
     static constexpr float kDoorOpenAngle = 45.0f;
 
+    // Every hero of the scene that can take a vehicle (there is one), without a walk of the scene.
+    static const std::vector<DriveVehicle*>& all();
+
     void awake() override;
+    void onDestroy() override;
     void onEnable() override;
     void update() override;
     void fixedUpdate() override;

@@ -62,7 +62,7 @@ VehicleCamera* chaseCamera() {
 }
 // The hero rides a vehicle from his first step into it until he has left it.
 bool heroInVehicle() {
-    for (DriveVehicle* d : Runtime::get().scene().findObjectsOfType<DriveVehicle>())
+    for (DriveVehicle* d : DriveVehicle::all())
         if (d->inVehicle()) return true;
     return false;
 }

@@ -86,7 +86,16 @@ void Ragdoll::fixedUpdate() {
 }
 
 void Ragdoll::lateUpdate() {
-    if (!limp_) sample(Time::deltaTime());
+    if (limp_) return;
+    sinceSample_ += Time::deltaTime();
+    if (samples_ >= 2 && --framesToSample_ > 0) return;
+    sample(sinceSample_);
+    sinceSample_ = 0.0f;
+    if (framesToSample_ <= 0) {
+        static int ragdolls = 0;
+        // The first wait is a share of the span, so that a crowd does not sample together.
+        framesToSample_ = samples_ >= 2 ? kSampleEvery : 1 + (ragdolls++ % kSampleEvery);
+    }
 }
 
 void Ragdoll::sample(float dt) {

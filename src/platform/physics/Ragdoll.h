@@ -89,6 +89,12 @@ private:
     bool bound_ = false;
     int samples_ = 0;
     float sampleDt_ = 0.0f;
+    // The living pose is sampled every few frames (the velocity handed on at a death is worked
+    // out over that span): reading every bone's world pose every frame for every character of a
+    // crowd costs more than all the rest of the ragdoll. Crowds are spread over the frames.
+    static constexpr int kSampleEvery = 3;
+    int framesToSample_ = 0;
+    float sinceSample_ = 0.0f;
     float slowFor_ = 0.0f;
     vec3 fallDirection_{0.0f};
 };

@@ -44,7 +44,13 @@ void BodyMotor::awake() {
 }
 
 bool BodyMotor::isAlive() const {
-    auto* h = Health::of(gameObject());
+    // Asked several times a step: the health found last answers while it is still the one
+    // Health::of would find (enabled), else it is looked up again.
+    Health* h = health_.tryGet();
+    if (!h || !h->enabled() || h->gameObject().isDestroyed()) {
+        h = Health::of(gameObject());
+        health_ = Ref<Health>(h);
+    }
     return !h || h->isAlive();
 }
 

@@ -15,6 +15,7 @@
 namespace tobbin {
 
 class Animator;
+class Health;
 class Combatant;
 class Firearm;
 class Loadout;
@@ -93,6 +94,7 @@ protected:
     bool isRagdoll() const { return ragdollDown_; }
 
 private:
+    mutable Ref<Health> health_;
     bool ownsCollider(const class Collider& c) const;
     // A death lets the figure's ragdoll go limp; a revival stands it up again.
     void syncRagdoll();

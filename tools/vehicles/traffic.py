@@ -142,7 +142,7 @@ def traffic_car(kind_name, index):
     if seat:
         children.append(cars.on_layer(driver(seat["position"], f"DriverShirt{index % len(SHIRTS)}"), VEHICLE_LAYER))
     children.append({"name": "Despawner", "layer": VEHICLE_LAYER, "components": [
-        {"type": "DistanceDespawner", "clearDistance": 150, "myRoot": name, "myBody": name + "/Body/Lower",
+        {"type": "DistanceDespawner", "clearDistance": 150, "unseenBeyond": 320, "myRoot": name, "myBody": name + "/Body/Lower",
          "vehicle": True}]})
     return name, t
 
@@ -168,7 +168,7 @@ def stand_in_pedestrian():
             part("Body", [0, 1.15, 0], [0.42, 0.36, 0.26], "StandInShirt1"),
             part("Head", [0, 1.6, 0], [0.22, 0.13, 0.22], "DriverSkin", "Sphere"),
             {"name": "Despawner", "layer": PEDESTRIAN_LAYER, "components": [
-                {"type": "DistanceDespawner", "clearDistance": 150, "myRoot": name, "myBody": name + "/Body",
+                {"type": "DistanceDespawner", "clearDistance": 150, "unseenBeyond": 320, "myRoot": name, "myBody": name + "/Body",
                  "human": True}]},
         ],
     }

@@ -13,6 +13,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/math/Math.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 
 namespace tobbin {
@@ -294,7 +295,10 @@ void AIVehicle::fixedUpdate() {
     AISteer = smoothStep(AISteer, targetAngle / divisor, steerSpeed / 3.0f);
     const vec3 local = transform().inverseTransformPoint(next->position());
     const float angle = std::atan2(local.x + widthDistance, local.z) * 57.29578f;
-    targetAngle = std::clamp(angle + raycastSteer, -65.0f, 65.0f);
+    // Keeping to the street, the sensors nudge the wheel rather than throw it: a glimpse of
+    // something at the kerb must not send the car over the pavement.
+    const float nudge = streetSense ? std::clamp(raycastSteer, -kSenseSteerLimit, kSenseSteerLimit) : raycastSteer;
+    targetAngle = std::clamp(angle + nudge, -65.0f, 65.0f);
 
     holdReason.clear();
     if (streetSense && !RearGear && AIAccel >= 0.0f) roadRules();
@@ -388,6 +392,11 @@ void AIVehicle::widthDistanceRefrash(Node* node) {
 float AIVehicle::lightAhead(WaysControl& junction, Transform& from) const {
     // The lamp a car sees is the one of the chain end it arrives by; a one-way street's arrival
     // end has none of its own and goes by the exit across the junction on the same line.
+    // Beyond the cycle's range the lights stand still and nobody sees them: they hold nobody.
+    AIContoller* registry = AIContoller::manager.get();
+    Transform* hero = registry && registry->isAttached() ? registry->player.tryGet() : nullptr;
+    if (!hero || glm::distance(hero->position(), junction.transform().position()) > WaysControl::kCycleRange)
+        return static_cast<float>(TrafficMode::Go);
     Node* own = from.gameObject().getComponent<Node>();
     if (own && own->trafficNode) return static_cast<float>(own->trafficMode);
     const vec3 centre = junction.transform().position();
@@ -425,18 +434,38 @@ bool AIVehicle::roadRules() {
     // Corners: slow down as the wheel turns.
     wanted = std::min(wanted, cruiseSpeed * std::max(0.35f, 1.0f - std::abs(targetAngle) / 70.0f));
 
-    // The gap to whatever moves ahead in the lane.
-    if (followMask != 0) {
+    // The gap to whatever moves ahead in the lane. A car coming the other way is left to the
+    // sensors (they steer round it or back away); a car standing across the lane is waited for a
+    // few seconds only; and a wait that lasts far too long lets go for a moment, so two cars
+    // never hold each other for ever.
+    const double now = Time::timeSinceLevelLoad();
+    if (followMask != 0 && now >= gapFreeUntil_) {
         const float reach = kStandingGap + std::max(speed, 0.0f) / 2.7f * 1.6f + 4.0f;
         RaycastHit hit;
-        if (Physics::sphereCast(eyePos, 0.8f, transform().forward(), hit, reach, followMask, QueryTriggers::Ignore)) {
+        if (Physics::sphereCast(eyePos, 0.8f, transform().forward(), hit, reach, followMask, QueryTriggers::Ignore) &&
+            hit.collider) {
+            GameObject* root = &hit.collider->gameObject();
+            while (root->parent())
+                root = root->parent();
+            const AIVehicle* other = root->getComponent<AIVehicle>();
+            bool follow = true;
+            if (other && other != this) {
+                const float facing = glm::dot(transform().forward(), other->transform().forward());
+                if (facing < -0.3f) follow = false;
+                if (std::abs(facing) <= 0.3f && other->vehicleSpeed < 3.0f && gapStill_ > 4.0f) follow = false;
+            }
             const float room = hit.distance - kStandingGap;
             const float gapSpeed = std::max(0.0f, room) * 3.0f;
-            if (gapSpeed < wanted) {
+            if (follow && gapSpeed < wanted) {
                 wanted = gapSpeed;
                 holdReason = "gap";
             }
         }
+    }
+    gapStill_ = holdReason == "gap" && speed < 2.0f ? gapStill_ + Time::deltaTime() : 0.0f;
+    if (gapStill_ > kGapPatience) {
+        gapStill_ = 0.0f;
+        gapFreeUntil_ = now + 3.0;
     }
 
     // The junction ahead: its light, and whether a car from another road is still crossing.
@@ -454,7 +483,6 @@ bool AIVehicle::roadRules() {
         // Amber: stop if there is still room to, else clear the junction.
         const bool red = light == TrafficMode::Stop || (light == TrafficMode::Wait && toLine > 2.0f);
         bool busy = false;
-        const double now = Time::timeSinceLevelLoad();
         const vec3 centre = ahead->transform().position();
         const vec3 in = normalizedOrZero(flat(from->position() - centre));
         for (auto& c : ahead->crossing) {

@@ -45,6 +45,8 @@ public:
     static constexpr float kStopLine = 14.5f;
     static constexpr float kJunctionReach = 13.0f;
     static constexpr float kStandingGap = 6.5f;
+    static constexpr float kGapPatience = 12.0f;
+    static constexpr float kSenseSteerLimit = 20.0f;
 
     void start() override;
     void fixedUpdate() override;
@@ -139,6 +141,8 @@ private:
     void leaveJunction();
     void warnOnce(bool& flag, const std::string& message);
 
+    float gapStill_ = 0.0f;
+    double gapFreeUntil_ = 0.0;
     bool warnedNoPoint_ = false;
     bool warnedNoPull_ = false;
     bool warnedName_ = false;

@@ -13,6 +13,7 @@ TOBBIN_REGISTER(DistanceDespawner) {
     t.field("myBody", &DistanceDespawner::myBody);
     t.field("human", &DistanceDespawner::human);
     t.field("vehicle", &DistanceDespawner::vehicle);
+    t.field("unseenBeyond", &DistanceDespawner::unseenBeyond, 0.0f, 1e6f);
     t.op("CheckDestroy", &DistanceDespawner::CheckDestroy);
 }
 
@@ -22,13 +23,15 @@ void DistanceDespawner::CheckDestroy() {
     AIContoller* registry = AIContoller::manager.get();
     Transform* hero = registry && registry->isAttached() ? registry->player.tryGet() : nullptr;
     if (!hero) return;
-    if (!(glm::distance(transform().position(), hero->position()) > clearDistance)) return;
+    const float away = glm::distance(transform().position(), hero->position());
+    if (!(away > clearDistance)) return;
     Renderer* body = myBody.tryGet();
     if (!body && !warned_) {
         warned_ = true;
         Log::warning(describe() + ": myBody is not set; the object counts as unseen");
     }
-    if (body && body->isVisible()) return;
+    const bool farAway = unseenBeyond > 0.0f && away > unseenBeyond;
+    if (body && !farAway && body->isVisible()) return;
     GameObject* root = myRoot.tryGet();
     if (!root) {
         // Without its root the whole object is this component's own top object.

@@ -23,6 +23,10 @@ public:
     Ref<Renderer> myBody;
     bool human = false;
     bool vehicle = false;
+    // Beyond this distance an object goes even if a camera still has it in view: it is a few
+    // pixels in the haze by then, and a street seen to its end must not hold the city's places.
+    // 0 keeps every object in view.
+    float unseenBeyond = 0.0f;
 
 private:
     bool warned_ = false;

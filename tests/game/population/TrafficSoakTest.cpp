@@ -229,3 +229,29 @@ INSTANTIATE_TEST_SUITE_P(City, TrafficSoakTest,
 
 }  // namespace
 }  // namespace tobbin::testing
+
+namespace tobbin::testing {
+namespace {
+
+using ShippedPopulationTest = GameConsoleTest;
+
+// The game scene's registry as the console reaches it, and what the shipped scene hands it.
+TEST_F(ShippedPopulationTest, TheRegistryIsReachedThroughItsManagerAndTheOverlayIsOff) {
+    ok("load GamePlay");
+    ok("step 2");
+    const std::string hero = c("get AIContoller.manager.player.position");
+    EXPECT_EQ(hero, c("get \"Main Camera\".position"));
+    EXPECT_EQ(c("get AIContoller.manager.showStatus"), "false");
+    EXPECT_EQ(c("get AIContoller.manager.maxVehicles"), "8");
+    EXPECT_EQ(c("get AIContoller.manager.maxHumans"), "8");
+    EXPECT_EQ(c("get CreateAI.followPlayer"), "true");
+    AIContoller* registry = AIContoller::manager.get();
+    ASSERT_TRUE(registry);
+    EXPECT_EQ(registry->vehicleTemplates.size(), 4u);
+    EXPECT_EQ(registry->humanTemplates.size(), 1u);
+    EXPECT_TRUE(registry->vehicleCamera);
+    EXPECT_TRUE(registry->playerCamera);
+}
+
+}  // namespace
+}  // namespace tobbin::testing

@@ -301,7 +301,17 @@ void AIVehicle::fixedUpdate() {
     targetAngle = std::clamp(angle + nudge, -65.0f, 65.0f);
 
     holdReason.clear();
-    if (streetSense && !RearGear && AIAccel >= 0.0f) roadRules();
+    if (!streetSense) return;
+    if (!RearGear && AIAccel >= 0.0f) roadRules();
+    // Throttle on and going nowhere with nothing in sight: the nose is pressed into something the
+    // rays cannot see from inside it. Honk and back away as a stuck car does.
+    const bool stalled = !RearGear && AIAccel > 0.0f && holdReason.empty() && std::abs(vehicleSpeed) < 1.0f;
+    stalled_ = stalled ? stalled_ + dt : 0.0f;
+    if (stalled_ > kStallTime) {
+        stalled_ = 0.0f;
+        stuck(1.0f, 2.0f);
+        stopTimer = kStopTime;
+    }
 }
 
 void AIVehicle::AIControl() {
@@ -434,9 +444,9 @@ bool AIVehicle::roadRules() {
     // Corners: slow down as the wheel turns.
     wanted = std::min(wanted, cruiseSpeed * std::max(0.35f, 1.0f - std::abs(targetAngle) / 70.0f));
 
-    // The gap to whatever moves ahead in the lane. A car coming the other way is left to the
-    // sensors (they steer round it or back away); a car standing across the lane is waited for a
-    // few seconds only; and a wait that lasts far too long lets go for a moment, so two cars
+    // The gap to whatever moves ahead in the lane. A parked car and a car coming the other way
+    // are left to the sensors (they steer round it or back away); a car standing across the lane
+    // is waited for a few seconds only; and a wait that lasts far too long lets go for a moment, so two cars
     // never hold each other for ever.
     const double now = Time::timeSinceLevelLoad();
     if (followMask != 0 && now >= gapFreeUntil_) {
@@ -449,7 +459,10 @@ bool AIVehicle::roadRules() {
                 root = root->parent();
             const AIVehicle* other = root->getComponent<AIVehicle>();
             bool follow = true;
-            if (other && other != this) {
+            // A car nobody drives stands where it stands: the sensors steer round it.
+            if (other && other != this && other->vehicleStatus != VehicleStatus::AI && other->vehicleSpeed < 3.0f)
+                follow = false;
+            if (follow && other && other != this) {
                 const float facing = glm::dot(transform().forward(), other->transform().forward());
                 if (facing < -0.3f) follow = false;
                 if (std::abs(facing) <= 0.3f && other->vehicleSpeed < 3.0f && gapStill_ > 4.0f) follow = false;

@@ -47,6 +47,7 @@ public:
     static constexpr float kStandingGap = 6.5f;
     static constexpr float kGapPatience = 12.0f;
     static constexpr float kSenseSteerLimit = 20.0f;
+    static constexpr float kStallTime = 4.0f;
 
     void start() override;
     void fixedUpdate() override;
@@ -142,6 +143,7 @@ private:
     void warnOnce(bool& flag, const std::string& message);
 
     float gapStill_ = 0.0f;
+    float stalled_ = 0.0f;
     double gapFreeUntil_ = 0.0;
     bool warnedNoPoint_ = false;
     bool warnedNoPull_ = false;

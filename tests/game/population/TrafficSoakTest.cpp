@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 
@@ -128,7 +129,9 @@ TEST_P(TrafficSoakTest, TrafficLivesWithoutJamsStraysOrDriftingCounters) {
 #if defined(__SANITIZE_ADDRESS__)
     if (soak.longRun) GTEST_SKIP() << "the long runs are for the Release build";
 #endif
-    dice::seed(16);
+    // TOBBIN_SOAK_SEED replays the run with other dice.
+    const char* seed = std::getenv("TOBBIN_SOAK_SEED");
+    dice::seed(seed ? static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)) : 16u);
     ok("load GamePlay");
     ok("step 2");
     ok("press Canvas/LandingPanel/Panel/Ok");

@@ -15,6 +15,9 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/SphereCollider.h"
+#include "platform/render/Camera.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/MeshRenderer.h"
 #include "support/RuntimeFixture.h"
 
 namespace tobbin::testing {
@@ -447,6 +450,20 @@ TEST_F(SpawnerTest, ANodeWithoutItsLinkOrGroundCountsNothingAndCarsFaceTheirWay)
     EXPECT_GT(ways[1], 5);
     EXPECT_GT(ways[2], 5);
     EXPECT_EQ(registry->currentVehicles, 0) << "every destroyed car gave its place back";
+
+    // The car created last stays where it is when the next attempt finds no ground.
+    spawner->InstantiateVehicle(&twoWay);
+    GameObject* last = spawner->AiVehicleCreated.tryGet();
+    ASSERT_TRUE(last);
+    const vec3 where = last->transform().position();
+    ground->setActive(false);
+    frames(1);
+    Node& elsewhere = roadNode({-60, 1, 0});
+    frames(1);
+    spawner->InstantiateVehicle(&elsewhere);
+    EXPECT_EQ(last->transform().position(), where);
+    EXPECT_EQ(spawner->AiVehicleCreated.tryGet(), last);
+    EXPECT_EQ(registry->currentVehicles, 1);
 }
 
 TEST_F(SpawnerTest, PedestrianAttemptsComeEveryInstantiateTimeAndAnUnsetTemplateCountsNothing) {
@@ -495,6 +512,26 @@ TEST_F(SpawnerTest, TheDespawnerTakesFarUnseenObjectsAndTheirMarksGiveTheCounter
     EXPECT_EQ(counted(), 1) << "the scene's own object went without lowering anything";
     frames(60 * 6);
     EXPECT_EQ(registry->currentVehicles, 1) << "each place is given back once";
+}
+
+TEST_F(SpawnerTest, AFarObjectStillInViewStays) {
+    hero->transform().setPosition({0, 1, 0});
+    GameObject& eye = at("Eye", {0, 2, 0});
+    eye.addComponent<Camera>();
+    auto make = [&](const vec3& p) {
+        GameObject& o = at("Seen", p);
+        o.addComponent<MeshFilter>().setMesh(Mesh::primitive("Cube"));
+        auto& body = o.addComponent<MeshRenderer>();
+        auto& d = o.addComponent<DistanceDespawner>();
+        d.myRoot = Ref<GameObject>(&o);
+        d.myBody = Ref<Renderer>(&body);
+        return &o;
+    };
+    GameObject* ahead = make({0, 2, 200});
+    GameObject* behind = make({0, 2, -200});
+    frames(60 * 2 + 2);
+    EXPECT_FALSE(ahead->isDestroyed()) << "on screen";
+    EXPECT_TRUE(behind->isDestroyed());
 }
 
 }  // namespace

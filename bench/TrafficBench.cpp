@@ -30,14 +30,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Simulated seconds the spawner gets before the timing starts.
+// Simulated seconds the spawner gets before the timing starts: the larger population takes
+// longer to fill the streets.
 constexpr float kFillSeconds = 45.0f;
+constexpr float kTenfoldFillSeconds = 150.0f;
 
 struct City {
     Console console;
     GameObject* hero = nullptr;
 
-    City(int maxVehicles, int maxHumans) {
+    City(int maxVehicles, int maxHumans, float fill) {
         Log::setEchoLevel(LogLevel::Error);
         Assets::setRoot(std::nullopt);
         Platform::setScreenSize(1280, 720);
@@ -60,7 +62,7 @@ struct City {
             spawner->createVehicles = maxVehicles > 0;
             spawner->createHumans = maxHumans > 0;
         }
-        const int frames = static_cast<int>(kFillSeconds / Console::kFrame);
+        const int frames = static_cast<int>(fill / Console::kFrame);
         for (int i = 0; i < frames; ++i)
             frame();
     }
@@ -82,7 +84,7 @@ struct City {
 };
 
 void cityFrames(benchmark::State& state, int cars, int humans) {
-    City city(cars, humans);
+    City city(cars, humans, cars > 8 ? kTenfoldFillSeconds : kFillSeconds);
     for (auto _ : state)
         city.frame();
     City::count(state);
@@ -95,7 +97,7 @@ void BM_CityFrameTenfoldPopulation(benchmark::State& state) { cityFrames(state, 
 // One physics step of the traffic driver (six rays, the node following, the rules of the road)
 // for every car of the settled ten-times city, per car.
 void BM_TrafficDriverPerCarStep(benchmark::State& state) {
-    City city(80, 0);
+    City city(80, 0, kTenfoldFillSeconds);
     std::vector<AIVehicle*> cars;
     for (AIVehicle* ai : Runtime::get().scene().findObjectsOfType<AIVehicle>())
         if (ai->vehicleStatus == VehicleStatus::AI) cars.push_back(ai);

@@ -293,8 +293,20 @@ void AIVehicle::fixedUpdate() {
         return;
     }
     AISteer = smoothStep(AISteer, targetAngle / divisor, steerSpeed / 3.0f);
-    const vec3 local = transform().inverseTransformPoint(next->position());
-    const float angle = std::atan2(local.x + widthDistance, local.z) * 57.29578f;
+    float angle;
+    Transform* from = currentNode.tryGet() && currentNode.tryGet() != next ? currentNode.tryGet() : lastNode.tryGet();
+    if (streetSense && from && from != next) {
+        // The lane lies to the right of the road, not of the car: through a turn the car aims
+        // into the lane it turns into instead of cutting across the corner.
+        vec3 along = next->position() - from->position();
+        along.y = 0.0f;
+        const vec3 right = normalizedOrZero(vec3(along.z, 0.0f, -along.x));
+        const vec3 local = transform().inverseTransformPoint(next->position() + right * widthDistance);
+        angle = std::atan2(local.x, local.z) * 57.29578f;
+    } else {
+        const vec3 local = transform().inverseTransformPoint(next->position());
+        angle = std::atan2(local.x + widthDistance, local.z) * 57.29578f;
+    }
     // Keeping to the street, the sensors nudge the wheel rather than throw it: a glimpse of
     // something at the kerb must not send the car over the pavement.
     const float nudge = streetSense ? std::clamp(raycastSteer, -kSenseSteerLimit, kSenseSteerLimit) : raycastSteer;
@@ -302,6 +314,9 @@ void AIVehicle::fixedUpdate() {
 
     holdReason.clear();
     if (!streetSense) return;
+    // Backing away is done at a walking pace: a car in reverse with its throttle held would race
+    // backwards over the pavement.
+    if (RearGear && AIAccel < 0.0f && vehicleSpeed > kBackUpSpeed) AIAccel = 0.0f;
     if (!RearGear && AIAccel >= 0.0f) roadRules();
     // Throttle on and going nowhere with nothing in sight: the nose is pressed into something the
     // rays cannot see from inside it. Honk and back away as a stuck car does.

@@ -48,6 +48,7 @@ public:
     static constexpr float kGapPatience = 12.0f;
     static constexpr float kSenseSteerLimit = 20.0f;
     static constexpr float kStallTime = 4.0f;
+    static constexpr float kBackUpSpeed = 8.0f;
 
     void start() override;
     void fixedUpdate() override;

@@ -188,6 +188,11 @@ TEST_P(TrafficSoakTest, TrafficLivesWithoutJamsStraysOrDriftingCounters) {
                     firstStuck = str(d->describe(), " at ", p.x, ",", p.z, " hold ", d->holdReason, " rear ",
                                      d->RearGear);
             }
+            if (std::getenv("TOBBIN_SOAK_TRACE"))
+                std::cout << "trace " << t << " " << d << " " << p.x << " " << p.z << " v " << d->vehicleSpeed
+                          << " off " << offRoad(p) << " hold " << d->holdReason << " rear " << d->RearGear
+                          << " stop " << d->stopTimer << " wait " << d->waitingTime << " steer " << d->AISteer
+                          << " rs " << d->raycastSteer << " acc " << d->AIAccel << "\n";
             if (offRoad(p) > 0.0f) {
                 if (w.offRoadSince < 0.0) w.offRoadSince = t;
                 const double away = t - w.offRoadSince;

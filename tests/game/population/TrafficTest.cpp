@@ -499,7 +499,7 @@ TEST_F(SpawnerTest, TheDespawnerTakesFarUnseenObjectsAndTheirMarksGiveTheCounter
     };
     hero->transform().setPosition({0, 0, 0});
     GameObject* edge = make({150, 0, 0}, false, true, true);
-    GameObject* both = make({0, 0, 151}, true, true, true);
+    Ref<GameObject> both(make({0, 0, 151}, true, true, true));
     GameObject* placed = make({0, 0, -200}, false, true, false);
     ASSERT_EQ(registry->currentVehicles, 2);
     ASSERT_EQ(registry->currentHumans, 1);
@@ -507,7 +507,7 @@ TEST_F(SpawnerTest, TheDespawnerTakesFarUnseenObjectsAndTheirMarksGiveTheCounter
     EXPECT_FALSE(edge->isDestroyed()) << "150 exactly is not far enough";
     EXPECT_EQ(registry->currentVehicles, 1);
     EXPECT_EQ(registry->currentHumans, 0) << "both counters lowered";
-    (void)both;
+    EXPECT_FALSE(both) << "151 away and unseen";
     (void)placed;
     EXPECT_EQ(counted(), 1) << "the scene's own object went without lowering anything";
     frames(60 * 6);
@@ -527,11 +527,11 @@ TEST_F(SpawnerTest, AFarObjectStillInViewStays) {
         d.myBody = Ref<Renderer>(&body);
         return &o;
     };
-    GameObject* ahead = make({0, 2, 200});
-    GameObject* behind = make({0, 2, -200});
+    Ref<GameObject> ahead(make({0, 2, 200}));
+    Ref<GameObject> behind(make({0, 2, -200}));
     frames(60 * 2 + 2);
-    EXPECT_FALSE(ahead->isDestroyed()) << "on screen";
-    EXPECT_TRUE(behind->isDestroyed());
+    EXPECT_TRUE(ahead) << "on screen";
+    EXPECT_FALSE(behind);
 }
 
 }  // namespace

@@ -220,6 +220,7 @@ TEST_P(TrafficSoakTest, TrafficLivesWithoutJamsStraysOrDriftingCounters) {
     RecordProperty("longestStill", std::to_string(worstStill));
     RecordProperty("longestOffRoad", std::to_string(worstOffRoad));
     EXPECT_GT(seen, soak.maxVehicles / 2) << "the spawner filled the streets";
+    if (!soak.strict) std::cout << "  first jam: " << firstStuck << "\n  first stray: " << firstStray << "\n";
     if (soak.strict) {
         EXPECT_LE(worstStill, 30.0) << firstStuck;
         EXPECT_LE(worstOffRoad, 10.0) << firstStray;

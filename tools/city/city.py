@@ -367,7 +367,7 @@ class City:
 
         plan = roadnet.Plan(xs, zs, p["node_gap"], p["one_way_rows"], p["one_way_cols"], p["green_time"],
                             lit=lambda c, r: (c + r) % 2 == 0,
-                            road_width=lambda two_way: 5.5 if two_way else 3.0, lamp_offset=8.5)
+                            road_width=lambda two_way: 3.4 if two_way else 3.0, lamp_offset=8.5)
         network = roadnet.network(plan, ROOT, self.dress_post)
 
         # The pull destination: on the street west of level 1's start. The spawner stands at the

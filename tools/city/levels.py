@@ -148,6 +148,11 @@ def level_group(n):
 
 
 CAR_KINDS = ["CarHatchback", "CarSaloon", "CarTaxi", "CarVan"]
+# The traffic the spawner draws from (tools/vehicles/traffic.py), and its pedestrians: a stand-in
+# walker until the city's own pedestrians exist.
+TRAFFIC_KINDS = ["TrafficHatchback", "TrafficSaloon", "TrafficTaxi", "TrafficVan"]
+PEDESTRIAN_KINDS = ["StandInPedestrian"]
+ROAD_NODE_LAYER = 20
 PARKED_PER_LEVEL = 2
 
 
@@ -185,7 +190,14 @@ def world():
         {"name": "ParkedCars", "children": parked_cars()},
         # R is the gun's reload: the registry's debug scene reload stays off in the shipped scene.
         {"name": "AIContoller", "components": [{"type": "AIContoller", "playerCamera": PLAYER_POINT,
-                                                "showStatus": False, "debugReload": False}]},
+                                                "showStatus": False, "debugReload": False,
+                                                "maxVehicles": 8, "maxHumans": 8,
+                                                "vehicleTemplates": TRAFFIC_KINDS,
+                                                "humanTemplates": PEDESTRIAN_KINDS}]},
+        # The spawner fills the streets round the hero wherever he goes, out of the camera's sight.
+        {"name": "CreateAI", "position": [-945.0, 47.5, 23.0],
+         "components": [{"type": "CreateAI", "nodeMask": 1 << ROAD_NODE_LAYER, "InstantiateTime": 2,
+                         "followPlayer": True, "hiddenSpawn": True}]},
     ]
 
 

@@ -25,6 +25,8 @@ import sys
 GROUND_Y = 47.0
 ROAD_NODE_LAYER = 20  # the layer of every road node's trigger collider (see game/population/Node.h)
 NODE_RADIUS = 1.0
+# Nodes float a little above the road, so the spawner's ray down from a node meets the road.
+NODE_LIFT = 0.5
 PATH_COLOR = [1.0, 0.5, 0.0, 1.0]
 
 
@@ -101,7 +103,7 @@ def network(plan, root="", dress_post=None):
             children.append({
                 "name": str(k),
                 "layer": ROAD_NODE_LAYER,
-                "position": vec(ax + (bx - ax) * t, az + (bz - az) * t),
+                "position": vec(ax + (bx - ax) * t, az + (bz - az) * t, GROUND_Y + NODE_LIFT),
                 "components": [
                     {"type": "SphereCollider", "isTrigger": True, "radius": NODE_RADIUS},
                     {"type": "Node", "previousNode": prev, "nextNode": nxt, "widthDistance": width,

@@ -32,12 +32,7 @@ void PullCarScript::CatchCarAndKillCivilian() {
     if (!Physics::raycast(transform().position(), transform().forward(), hit, kReach)) return;
     GameObject& struck = hit.collider->gameObject();
     if (struck.tag() != "Vehicle") return;
-    // The tagged collider hangs below the car's root, which carries the traffic component (a
-    // tagged root is its own car). Cars stand in groups in our city, so the car is the nearest
-    // object above the collider with that component, not the top of the hierarchy.
-    AIVehicle* car = struck.getComponentInParent<AIVehicle>();
-    if (!car) return;
-    car->move = true;
+    if (!AIVehicle::pullFrom(struck)) return;
     firelaserDelay(hit.point);
 }
 

@@ -24,6 +24,12 @@ TOBBIN_REGISTER(AIContoller) {
     t.field("fps", &AIContoller::fps);
     t.field("updateRate", &AIContoller::updateRate);
     t.op("repeating", &AIContoller::repeating);
+    t.instance(&AIContoller::manager);
+    // The shared registry is reached like every other shared instance: AIContoller.manager.player.
+    t.dynamicMember([](AIContoller&, std::string_view name) -> std::optional<Value> {
+        if (name != "manager") return std::nullopt;
+        return Value(ComponentValue{AIContoller::manager.get()});
+    });
 }
 
 void AIContoller::awake() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/population/AIVehicle.h"
 #include "game/population/Node.h"
 
 namespace tobbin {
@@ -34,6 +35,16 @@ public:
     float TrafficTimer = 0.0f;
     float TrafficWaitTimer = kWaitTime;
     std::vector<Ref<Node>> waysConnected{4};
+
+    // The traffic cars crossing the junction now, each with the chain end it came from and when
+    // it went in: a car from another road waits at its line while one of them is inside. Run-time
+    // state, not data.
+    struct Crossing {
+        Ref<AIVehicle> car;
+        Ref<Transform> from;
+        double since = 0.0;
+    };
+    std::vector<Crossing> crossing;
 
 private:
     Ref<Transform>& way(int i);

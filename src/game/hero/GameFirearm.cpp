@@ -1,6 +1,7 @@
 #include "game/hero/GameFirearm.h"
 
 #include "game/combat/Destructible.h"
+#include "game/combat/RPGbullet.h"
 #include "platform/core/Log.h"
 #include "platform/core/Registration.h"
 #include "platform/physics/Collider.h"
@@ -9,6 +10,16 @@ namespace tobbin {
 
 TOBBIN_REGISTER(GameFirearm) {
     t.base<Firearm>();
+}
+
+void GameFirearm::firingStep(Shot& shot) {
+    if (projectile.empty()) {
+        Firearm::firingStep(shot);
+        return;
+    }
+    // A rocket never bursts on the body or the gun of the one who fired it.
+    GameObject* made = launchProjectile(shot);
+    if (auto* rocket = made ? made->getComponent<RPGbullet>() : nullptr) rocket->shooter = &owner();
 }
 
 void GameFirearm::onProjectileShot(Projectile&, Collider& struck, const Shot&) {
@@ -20,7 +31,7 @@ void GameFirearm::onProjectileShot(Projectile&, Collider& struck, const Shot&) {
         Component* found = object.getComponent(*type);
         if (!found) continue;
         if (auto* destructible = dynamic_cast<Destructible*>(found))
-            destructible->GetDamage(kDestructibleDamage, object);
+            destructible->GetDamage(kDestructibleDamage, &object);
         else
             Log::error(found->describe() + ": takes no destructible damage");
     }

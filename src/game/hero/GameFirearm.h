@@ -12,6 +12,7 @@ public:
     static constexpr float kDestructibleDamage = 10.0f;
 
 protected:
+    void firingStep(Shot& shot) override;
     void onProjectileShot(Projectile& projectile, Collider& struck, const Shot& shot) override;
 };
 

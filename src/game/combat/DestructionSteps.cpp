@@ -12,10 +12,14 @@ namespace {
 // The registry's counter for a despawner's flag, lowered by one and never below zero.
 void lowerCounter(const char* counter) {
     const TypeInfo* registry = TypeInfo::find("AIContoller");
-    if (!registry || !registry->instance) return;
-    Value held = registry->instance();
-    if (!held.is<ComponentValue>()) return;
-    Component* manager = held.as<ComponentValue>().component;
+    if (!registry) return;
+    // Its class-wide manager when it offers one, else the one live in the scene.
+    Component* manager = nullptr;
+    if (registry->instance) {
+        Value held = registry->instance();
+        if (held.is<ComponentValue>()) manager = held.as<ComponentValue>().component;
+    }
+    if (!manager) manager = Runtime::get().scene().findComponent(*registry);
     const FieldInfo* field = registry->field(counter);
     if (!manager || !manager->isAttached() || !field) return;
     int now = field->get(manager).toInt();

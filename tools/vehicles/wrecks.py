@@ -23,8 +23,8 @@ MATERIALS = {
 }
 
 LAYER = 20  # the cars' layer, so the chase camera treats a wreck as it treats cars
-DEBRIS_SPEED = {"DoorL": ([-7, 6, 1], [2, 4, 6]), "DoorR": ([7, 5, -1], [-3, 2, -5]),
-                "WheelFL": ([-5, 9, 3], [8, 1, 2]), "WheelBR": ([6, 8, -3], [-6, 2, 3])}
+DEBRIS_SPEED = {"DoorL": ([-4.5, 5.5, 1], [2, 4, 6]), "DoorR": ([4.5, 5, -1], [-3, 2, -5]),
+                "WheelFL": ([-3.5, 8, 2], [8, 1, 2]), "WheelBR": ([4, 7.5, -2], [-6, 2, 3])}
 DROPPED = ("Light", "AudioSource", "ParticleSystem", "Rigidbody", "AIVehicle", "VehicleControl")
 
 

@@ -150,11 +150,14 @@ void RPGbullet::explode() {
             vec3 at = object.transform().position();
             auto* mesh = dynamic_cast<MeshCollider*>(c);
             if (mesh && mesh->convex()) at = c->closestPoint(centre);
+            if (blastHitsDestructibles) {
+                // A car is as near as its body: a grenade rolled under it is at its heart.
+                float near = glm::length(centre - c->closestPoint(centre));
+                if (near < radius) damageDestructibles(object, CenterDamage * (1.0f - near / radius));
+            }
             float d = glm::length(centre - at);
             if (!(d < radius)) continue;
-            float fraction = 1.0f - d / radius;
-            Apply(&object, at, pushDirection(centre, at, object.transform().position()), fraction);
-            if (blastHitsDestructibles) damageDestructibles(object, CenterDamage * fraction);
+            Apply(&object, at, pushDirection(centre, at, object.transform().position()), 1.0f - d / radius);
         }
     }
     destroy(gameObject());

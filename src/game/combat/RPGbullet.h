@@ -52,8 +52,9 @@ public:
     Ref<Combatant> Attacker;
     float lifetime = 5.0f;  // a rocket that meets nothing goes after this long
     float fuse = 0.0f;      // 0: bursts on its first touch; otherwise bursts this long after launch
-    // The blast also takes its damage off the destructible vehicles and targets it reaches (a
-    // grenade, which never strikes one head-on).
+    // The blast also takes its damage off the destructible vehicles and targets it reaches,
+    // measured to the nearest point of their damage colliders (a grenade, which never strikes one
+    // head-on and may lie against or under it).
     bool blastHitsDestructibles = false;
     // The character that fired it: its own body and parts never set it off.
     Ref<GameObject> shooter;

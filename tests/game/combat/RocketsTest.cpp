@@ -384,13 +384,44 @@ TEST_F(RocketsTest, ADestroyedSpawnedCarGivesItsPopulationSlotBackOnce) {
     }
 }
 
+TEST_F(RocketsTest, ALauncherStillAtTheHipSendsItsRocketWhereTheCrosshairLooks) {
+    auto& gunner = Runtime::get().createObject("Gunner");
+    gunner.transform().setPosition(kYard);
+    // The launcher hangs from the hand, its muzzle a hand's breadth above the floor, as it does
+    // before the arm has raised it.
+    auto& launcher = Runtime::get().createObject("Launcher", &gunner);
+    launcher.transform().setLocalPosition({0.3f, 1.0f, 0.2f});
+    launcher.transform().setLocalRotation(eulerToQuat({90, 0, 0}));
+    auto& muzzle = Runtime::get().createObject("Muzzle", &launcher);
+    muzzle.transform().setLocalPosition({0, 0, 0.8f});
+    auto& gun = launcher.addComponent<GameFirearm>();
+    gun.projectile = TemplateRef{"TobbinRocket"};
+    gun.muzzle = &muzzle.transform();
+    gun.spread = 0;
+    frames(1);
+    // The crosshair, from the camera over the shoulder, looks down the street at the floor 10 m on.
+    const vec3 eye = kYard + vec3(0, 2.0f, -1.0f);
+    const vec3 aim = glm::normalize(vec3(0, -2.0f, 11.0f));
+    ASSERT_TRUE(gun.fire(eye, aim, nullptr));
+    RPGbullet* launched = nullptr;
+    for (auto& o : Runtime::get().scene().roots())
+        if (auto* r = o->getComponent<RPGbullet>()) launched = r;
+    ASSERT_NE(launched, nullptr);
+    const Projectile& flight = *launched->getComponent<Projectile>();
+    EXPECT_GT(flight.distance, 8.0f) << "to where the crosshair looks, not the floor at the muzzle";
+    EXPECT_EQ(launched->shooter.tryGet(), &gunner) << "it never bursts on its own shooter";
+    frames(5);
+    EXPECT_FALSE(launched->hasExploded());
+}
+
 TEST_F(RocketsTest, AGrenadeBurstsOnItsFuseAndBreaksTheParkedCarBesideIt) {
     GameObject* car = Runtime::get().instantiate("CarHatchback", kYard + vec3(0, 0.9f, 0), quat(1, 0, 0, 0));
     ASSERT_NE(car, nullptr);
     Ref<GameObject> alive = car;
     frames(30);  // it settles on its wheels
-    BlastProbe& bystander = probe("Bystander", kYard + vec3(3.5f, 0.3f, 0));
-    GameObject* grenade = Runtime::get().instantiate("HeroGrenade", kYard + vec3(2.0f, 0.2f, 0), quat(1, 0, 0, 0));
+    BlastProbe& bystander = probe("Bystander", kYard + vec3(0, 0.3f, 5.0f));
+    // Off its front bumper: its middle is too far for the blast to break it, its body is not.
+    GameObject* grenade = Runtime::get().instantiate("HeroGrenade", kYard + vec3(0, 0.2f, 3.3f), quat(1, 0, 0, 0));
     ASSERT_NE(grenade, nullptr);
     Ref<GameObject> live = grenade;
     grenade->getComponent<Projectile>()->launch(vec3(0.0f));  // dropped, as a throw hands it to its body

@@ -152,22 +152,25 @@ TEST_F(RocketsTest, ARocketOnTheDamageColliderDestroysACarInOneHitAndCountsNoKil
     struct Case {
         const char* name;
         bool shotFirst;  // the firing ray struck the damage collider too
+        float healthLeft;
     };
-    for (const Case& c : {Case{"rocket alone", false}, Case{"shot, then rocket", true}}) {
+    for (const Case& c : {Case{"rocket alone", false, 0.0f}, Case{"shot, then rocket", true, -10.0f}}) {
         GameObject* car = Runtime::get().instantiate("CarSaloon", kYard + vec3(0, 0.9f, 20), quat(1, 0, 0, 0));
         ASSERT_NE(car, nullptr);
         Ref<GameObject> alive = car;
-        Blast* health = car->find("Collision (1)")->getComponent<Blast>();
+        GameObject& hull = *car->find("Collision (1)");
+        Blast* health = hull.getComponent<Blast>();
         ASSERT_NE(health, nullptr) << "the car templates carry their health";
-        if (c.shotFirst) health->GetDamage(GameFirearm::kDestructibleDamage, &health->gameObject());
+        frames(1);
+        if (c.shotFirst) health->GetDamage(GameFirearm::kDestructibleDamage, &hull);
         int kills = gm->enemyCount;
-        RPGbullet& r = rocket(kYard + vec3(0, 1.0f, 0), {0, 0, 1});
-        Ref<GameObject> flying = &r.gameObject();
-        for (int i = 0; i < 60 && alive; ++i)
-            frames(1);
+        // The touch itself, read before the frame takes the car away.
+        RPGbullet& r = rocket(kYard + vec3(0, 1.0f, 15), {0, 0, 1});
+        r.strike(*hull.getComponent<Collider>());
+        EXPECT_EQ(health->health, c.healthLeft) << c.name;
+        EXPECT_TRUE(health->isDestroyed()) << c.name << ": health at 0 or less is destroyed";
+        frames(1);
         EXPECT_FALSE(alive) << c.name << ": the car is gone";
-        EXPECT_FALSE(flying) << c.name << ": the rocket is gone";
-        EXPECT_EQ(health->health, c.shotFirst ? -10.0f : 0.0f) << c.name;
         EXPECT_EQ(gm->enemyCount, kills) << c.name << ": a car is no kill";
         GameObject* wreck = find("WreckCarSaloon");
         ASSERT_NE(wreck, nullptr) << c.name << ": its wreck stands where it was";
@@ -175,6 +178,17 @@ TEST_F(RocketsTest, ARocketOnTheDamageColliderDestroysACarInOneHitAndCountsNoKil
         destroy(*wreck);
         frames(1);
     }
+    // And the whole flight: fired from 20 m off, the rocket meets the car and breaks it.
+    GameObject* car = Runtime::get().instantiate("CarSaloon", kYard + vec3(0, 0.9f, 20), quat(1, 0, 0, 0));
+    Ref<GameObject> alive = car;
+    frames(1);
+    RPGbullet& r = rocket(kYard + vec3(0, 1.0f, 0), {0, 0, 1});
+    Ref<GameObject> flying = &r.gameObject();
+    for (int i = 0; i < 60 && alive; ++i)
+        frames(1);
+    EXPECT_FALSE(alive) << "the car is gone";
+    EXPECT_FALSE(flying) << "and the rocket with it";
+    EXPECT_NE(find("WreckCarSaloon"), nullptr);
 }
 
 TEST_F(RocketsTest, TenShotsOfTenDestroyACarOrATargetNineDoNot) {
@@ -192,6 +206,7 @@ TEST_F(RocketsTest, TenShotsOfTenDestroyACarOrATargetNineDoNot) {
     };
     for (const Case& c : {Case{"car", false}, Case{"target", true}}) {
         GameObject& hit = c.isTarget ? target("Aimed", kYard) : vehicle("Aimed", kYard);
+        Ref<GameObject> placed = &hit;
         Ref<GameObject> struck = hit.children()[0].get();
         Destructible* health = c.isTarget ? static_cast<Destructible*>(struck->getComponent<Blast2>())
                                           : static_cast<Destructible*>(struck->getComponent<Blast>());
@@ -209,7 +224,7 @@ TEST_F(RocketsTest, TenShotsOfTenDestroyACarOrATargetNineDoNot) {
         frames(1);
         EXPECT_FALSE(struck) << c.name;
         EXPECT_EQ(gm->enemyCount, kills + (c.isTarget ? 1 : 0)) << c.name << ": only a target counts";
-        destroy(hit);
+        if (GameObject* left = placed.tryGet()) destroy(*left);
         frames(1);
     }
 }
@@ -231,6 +246,10 @@ TEST_F(RocketsTest, ARocketThatMeetsNothingGoesAfterFiveSecondsWithoutABurst) {
     EXPECT_EQ(countNamed("RocketExplosion"), explosions);
     EXPECT_TRUE(bystander.hits.empty());
     EXPECT_EQ(camera->shakeOffset(), vec3(0.0f)) << "no shake";
+    // A burst beside the camera does shake it.
+    burstAt(followed->transform().position() + vec3(0, 0, 3)).explode();
+    frames(1);
+    EXPECT_NE(camera->shakeOffset(), vec3(0.0f));
 }
 
 TEST_F(RocketsTest, TheBlastFallsOffWithDistanceAndSparesTriggersBodyPartsAndTheEdge) {

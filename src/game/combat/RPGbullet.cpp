@@ -79,9 +79,9 @@ void RPGbullet::sweepFrom(const vec3& from) {
     // Past the shooter's own body and parts: a ray from inside one does not see it, the next may.
     for (int i = 0; i < 8 && left > 0.0f; ++i) {
         RaycastHit hit;
-        if (!Physics::raycast(start, dir, hit, left, Physics::kDefaultRaycastLayers, QueryTriggers::Ignore)) return;
-        if (hit.collider && !firedBy(*hit.collider) && !hit.collider->gameObject().isDescendantOf(gameObject()) &&
-            hit.collider->attachedRigidbody() != getComponent<Rigidbody>()) {
+        if (!Physics::raycast(start, dir, hit, left, Physics::kDefaultRaycastLayers, QueryTriggers::Ignore))
+            return;
+        if (hit.collider && !firedBy(*hit.collider) && !isOwn(*hit.collider)) {
             // It bursts where it met the surface, not where this frame's flight would have ended.
             transform().setPosition(hit.point - dir * 0.05f);
             strike(*hit.collider);
@@ -95,6 +95,13 @@ void RPGbullet::sweepFrom(const vec3& from) {
 
 void RPGbullet::onCollisionEnter(const Collision& collision) {
     if (collision.collider) strike(*collision.collider);
+}
+
+bool RPGbullet::isOwn(const Collider& c) const {
+    const GameObject& o = c.gameObject();
+    if (&o == &gameObject() || o.isDescendantOf(gameObject())) return true;
+    Rigidbody* body = getComponent<Rigidbody>();
+    return body && c.attachedRigidbody() == body;
 }
 
 bool RPGbullet::firedBy(const Collider& c) const {
@@ -139,8 +146,8 @@ void RPGbullet::explode() {
     }
     float radius = ExplosionRadius;
     if (radius > 0.0f) {
-        int found = Physics::overlapSphere(centre, radius, std::span<Collider*>(blastBuffer), Physics::kAllLayers,
-                                           QueryTriggers::Collide);
+        int found = Physics::overlapSphere(centre, radius, std::span<Collider*>(blastBuffer),
+                                           Physics::kAllLayers, QueryTriggers::Collide);
         for (int i = 0; i < found; ++i) {
             Collider* c = blastBuffer[i];
             blastBuffer[i] = nullptr;

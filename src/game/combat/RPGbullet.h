@@ -61,6 +61,8 @@ public:
 
 private:
     bool firedBy(const Collider& c) const;
+    // The rocket's own collider (or a part of it).
+    bool isOwn(const Collider& c) const;
     // The first collider the rocket crossed between `from` and where it is now.
     void sweepFrom(const vec3& from);
 

@@ -35,7 +35,8 @@ void GameFirearm::aimAlongCrosshair(Shot& shot) const {
     // The aim ray starts at the camera, behind the shooter: step through his own parts.
     for (int i = 0; i < 8 && left > 0.0f; ++i) {
         RaycastHit hit;
-        if (!Physics::raycast(from, shot.direction, hit, left, Physics::kDefaultRaycastLayers, QueryTriggers::Ignore))
+        if (!Physics::raycast(from, shot.direction, hit, left, Physics::kDefaultRaycastLayers,
+                              QueryTriggers::Ignore))
             break;
         GameObject& struck = hit.collider->gameObject();
         if (&struck != &who && !struck.isDescendantOf(who)) {

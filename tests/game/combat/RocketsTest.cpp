@@ -155,7 +155,8 @@ TEST_F(RocketsTest, ARocketOnTheDamageColliderDestroysACarInOneHitAndCountsNoKil
         float healthLeft;
     };
     for (const Case& c : {Case{"rocket alone", false, 0.0f}, Case{"shot, then rocket", true, -10.0f}}) {
-        GameObject* car = Runtime::get().instantiate("CarSaloon", kYard + vec3(0, 0.9f, 20), quat(1, 0, 0, 0));
+        GameObject* car =
+            Runtime::get().instantiate("CarSaloon", kYard + vec3(0, 0.9f, 20), quat(1, 0, 0, 0));
         ASSERT_NE(car, nullptr);
         Ref<GameObject> alive = car;
         GameObject& hull = *car->find("Collision (1)");
@@ -215,7 +216,8 @@ TEST_F(RocketsTest, TenShotsOfTenDestroyACarOrATargetNineDoNot) {
         for (int shot = 1; shot <= 10; ++shot) {
             EXPECT_FALSE(health->isDestroyed()) << c.name << " before shot " << shot;
             frames(1);
-            ASSERT_TRUE(gun.fire(gunner.transform().position(), {0, 0, 1}, nullptr)) << c.name << " shot " << shot;
+            ASSERT_TRUE(gun.fire(gunner.transform().position(), {0, 0, 1}, nullptr))
+                << c.name << " shot " << shot;
             // Only the shot's own damage: its rocket is taken away before it arrives.
             for (auto& o : Runtime::get().scene().roots())
                 if (auto* r = o->getComponent<RPGbullet>()) r->DestoryBumb();
@@ -285,7 +287,8 @@ TEST_F(RocketsTest, TheBlastFallsOffWithDistanceAndSparesTriggersBodyPartsAndThe
         EXPECT_EQ(h.hitType, HitType::Explosion) << k.name;
         EXPECT_EQ(h.attacker.tryGet(), nullptr) << k.name << ": nobody is credited";
         EXPECT_EQ(h.target.tryGet(), &probes[i]->gameObject()) << k.name;
-        EXPECT_TRUE(std::isfinite(h.normal.x) && std::isfinite(h.normal.y) && std::isfinite(h.normal.z)) << k.name;
+        EXPECT_TRUE(std::isfinite(h.normal.x) && std::isfinite(h.normal.y) && std::isfinite(h.normal.z))
+            << k.name;
     }
     // The push of one at the centre is the world's up; of one aside, towards the centre.
     EXPECT_EQ(probes[0]->hits[0].normal, vec3(0, 1, 0));
@@ -440,7 +443,8 @@ TEST_F(RocketsTest, AGrenadeBurstsOnItsFuseAndBreaksTheParkedCarBesideIt) {
     frames(30);  // it settles on its wheels
     BlastProbe& bystander = probe("Bystander", kYard + vec3(0, 0.3f, 5.0f));
     // Off its front bumper: its middle is too far for the blast to break it, its body is not.
-    GameObject* grenade = Runtime::get().instantiate("HeroGrenade", kYard + vec3(0, 0.2f, 3.3f), quat(1, 0, 0, 0));
+    GameObject* grenade =
+        Runtime::get().instantiate("HeroGrenade", kYard + vec3(0, 0.2f, 3.3f), quat(1, 0, 0, 0));
     ASSERT_NE(grenade, nullptr);
     Ref<GameObject> live = grenade;
     grenade->getComponent<Projectile>()->launch(vec3(0.0f));  // dropped, as a throw hands it to its body

@@ -38,12 +38,12 @@ LANDING = [
     "Gunmen are robbing the bank on 5th Street. Stop 6 of them.",
     "A gang patrols the crossing south of the market. Take out 4 of them.",
     "The Red Hand gang holds Tower Avenue. Take out 8 of its fighters.",
-    "Smugglers guard their cargo in the west end. Take out 6 of them.",
+    "Smugglers guard their cargo in the west end. Take out 6, men or cargo stacks blown up.",
     "A stolen briefcase lies near the west-end square. Pick it up and take out 4 of its guards.",
     "Two gangs meet at the depot plaza. Take out 10 of them; watch the far beacon after the fifth.",
     "The mayor's convoy is ambushed on Tower Avenue. Take out 8 attackers.",
     "An armoured gang holds the west end. Only the gatling gun works today: take out 6 of them.",
-    "The gang's bosses hide in the west end. Bazooka only: take out 8 of them.",
+    "The gang's bosses hide in the west end with their arms. Bazooka only: take out 8, bosses or arms caches.",
 ]
 
 BEACON = [[1, 0.8, 0.2], [0.3, 0.8, 1], [1, 0.35, 0.3], [0.5, 1, 0.4]]
@@ -128,8 +128,31 @@ def cover(n):
     return out
 
 
+# Levels whose count also takes targets blown up (tools/blasts.py's ArmsCache, whose destruction
+# counts as a kill): the smugglers' cargo in level 7, the bosses' arms in level 12 (the bazooka's).
+TARGETS = {7: 2, 12: 3}
+
+
+def targets(n):
+    """The level's targets: one at each marker that is on, in the ring of its guards, facing the
+    start; more go nearer the start, clear of the first."""
+    on = MARKERS_ON[n - 1]
+    sx, _, sz = START[n - 1]
+    out = []
+    for k in range(TARGETS.get(n, 0)):
+        mx, mz = marker_spot(n, on[k % len(on)])
+        dx, dz = sx - mx, sz - mz
+        d = math.hypot(dx, dz)
+        step = 1.8 * (k // len(on))
+        x, z = mx + dx / d * step, mz + dz / d * step
+        yaw = math.degrees(math.atan2(dx, dz))
+        out.append({"name": f"Target{k + 1}", "template": "ArmsCache", "position": [r3(x), 47.0, r3(z)],
+                    "rotation": [0, r3(yaw), 0]})
+    return out
+
+
 def level_group(n):
-    children = [marker(n, m) for m in range(4)] + gangsters(n) + cover(n)
+    children = [marker(n, m) for m in range(4)] + gangsters(n) + cover(n) + targets(n)
     if n == 8:
         # The level-8 item: a briefcase by the first marker.
         x, z = marker_spot(8, 0)

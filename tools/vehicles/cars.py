@@ -31,6 +31,8 @@ import json
 import os
 import sys
 
+import wrecks  # each car's health and its burnt-out wreck
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ASSETS = os.path.normpath(os.path.join(HERE, "..", "..", "assets"))
 
@@ -367,6 +369,7 @@ def outputs():
     for name, kind in KINDS.items():
         files[os.path.join(ASSETS, "templates", name + ".json")] = on_layer(with_boarding(make_car(name, kind)),
                                                                              VEHICLE_LAYER)
+    wrecks.make_destructible(files)
     return files
 
 

@@ -193,6 +193,8 @@ def outputs():
     for i, kind_name in enumerate(cars.KINDS):
         name, t = traffic_car(kind_name, i)
         files[os.path.join(ASSETS, "templates", name + ".json")] = t
+    # Traffic cars burn out like the parked ones (their health and wrecks, from wrecks.py).
+    cars.wrecks.make_destructible(files)
     name, t = stand_in_pedestrian()
     files[os.path.join(ASSETS, "templates", name + ".json")] = t
     return files

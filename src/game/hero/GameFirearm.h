@@ -10,9 +10,16 @@ namespace tobbin {
 class GameFirearm : public Firearm {
 public:
     static constexpr float kDestructibleDamage = 10.0f;
+    // Degrees between the barrel and the aim within which a launcher counts as raised.
+    static constexpr float kRaisedWithin = 45.0f;
 
 protected:
+    void firingStep(Shot& shot) override;
     void onProjectileShot(Projectile& projectile, Collider& struck, const Shot& shot) override;
+
+private:
+    // The shot as the crosshair alone decides it: the first thing along the aim past the shooter.
+    void aimAlongCrosshair(Shot& shot) const;
 };
 
 }  // namespace tobbin

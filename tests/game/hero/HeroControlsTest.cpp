@@ -188,7 +188,8 @@ TEST_F(HeroControlsTest, AThrownGrenadeArcsLandsRollsAndGoes) {
     float highest = grenade->transform().position().y;
     float landedAt = -1.0f;  // seconds after the throw
     vec3 landing{0.0f};
-    for (int frame = 1; frame <= 3 * 60; ++frame) {
+    // Its fuse burns 2.2 s: until then it flies, lands and rolls.
+    for (int frame = 1; frame <= 2 * 60; ++frame) {
         ok("step 1");
         ASSERT_TRUE(thrown) << "still there " << frame << " frames after the throw";
         vec3 at = thrown->transform().position();
@@ -205,7 +206,7 @@ TEST_F(HeroControlsTest, AThrownGrenadeArcsLandsRollsAndGoes) {
     EXPECT_GT(flat(rest), flat(landing) + 0.5f) << "and rolls on after landing";
     EXPECT_NEAR(rest.y, start.y, 0.3f) << "on the ground, not through it";
     EXPECT_FLOAT_EQ(hero.getComponent<Health>()->health, hero.getComponent<Health>()->maxHealth)
-        << "no blast yet";
+        << "no blast before the fuse";
     ok("advance 2");
     EXPECT_FALSE(thrown) << "gone after a few seconds";
 }

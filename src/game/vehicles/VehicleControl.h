@@ -140,6 +140,8 @@ public:
     // the hand brake (slip and slip2 both 0) cannot give a wheel infinite grip.
     static constexpr float kMinGripDivisor = 0.01f;
     static constexpr const char* kWaterTag = "Water";
+    // The lightest body the springs and wheels can carry.
+    static constexpr float kMinMass = 50.0f;
     // A car that falls into water away from the player sinks out of sight and then goes.
     static constexpr float kSinkSeconds = 2.0f;
 

@@ -216,7 +216,10 @@ void VehicleControl::onEnable() {
         carOff = true;
         for (auto* list : {&carLights.brakeLights, &carLights.reverseLights})
             for (auto& l : *list)
-                if (Light* light = l.tryGet()) light->setEnabled(false);
+                if (Light* light = l.tryGet()) {
+                    light->setEnabled(false);
+                    showLamp(*light);
+                }
     } else {
         carOff = false;
     }
@@ -427,6 +430,15 @@ void VehicleControl::automaticGearbox() {
 void VehicleControl::lightTowards(Light& light, bool on) {
     light.intensity = moveTowards(light.intensity, on ? kLightOn : 0.0f, kLightStep);
     light.setEnabled(light.intensity != 0.0f);
+    showLamp(light);
+}
+
+// A lamp's glowing face, the light's "Lit" child, shows while the light is more than faintly on.
+void VehicleControl::showLamp(Light& light) {
+    if (GameObject* lit = light.gameObject().find(kLitLamp)) {
+        const bool shown = light.enabled() && light.intensity > kLightOn * 0.25f;
+        if (lit->activeSelf() != shown) lit->setActive(shown);
+    }
 }
 
 void VehicleControl::updateLights(VehicleStatus st) {

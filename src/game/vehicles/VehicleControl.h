@@ -133,6 +133,7 @@ public:
     static constexpr float kSteeringWheelTurn = -120.0f;
     static constexpr float kLightOn = 8.0f;
     static constexpr float kLightStep = 0.5f;
+    static constexpr const char* kLitLamp = "Lit";  // a light's child drawn as the lit lamp
     static constexpr float kKeyboardSteerStep = 0.1f;
     static constexpr float kTouchSteerStep = 0.07f;
     static constexpr float kCrashSpeedPerVolume = 10.0f;
@@ -210,6 +211,7 @@ private:
     void automaticGearbox();
     void updateLights(VehicleStatus status);
     void lightTowards(Light& light, bool on);
+    static void showLamp(Light& light);
     void brakesAndGrip(WheelComponent& w, size_t index);
     void tyreFriction(WheelComponent& w);
     void boost(float dt);

@@ -630,6 +630,11 @@ def make_car(name, kind):
               [lit("LampL", -rev_x, 0, rev_size, "CarReverseLit"), lit("LampR", rev_x, 0, rev_size, "CarReverseLit")]),
     ]}
     # Under the rear bumper, its tip just past it.
+    # A dark surround round each tail and reverse lamp, so they read on any paint.
+    bz0, bz1 = rev_y - 0.05, tail_y + 0.095
+    for side in (-1, 1):
+        body.append(cube("TailBezel" + ("L" if side < 0 else "R"), L([side * tx, (bz0 + bz1) / 2, tail_face - 0.002]),
+                         [0.34, bz1 - bz0, 0.05], "CarTrim"))
     exhaust_y = sill - 0.04
     exhaust = {"name": "Exhaust", "position": r3(L([hw * 0.45, exhaust_y, tail_z - 0.06])), "children": [
         cylinder_z("Pipe", [0, 0, 0.12], 0.08, 0.3, "CarExhaust"),

@@ -421,7 +421,7 @@ def sound(name, clip, loop=False, play=False, volume=1.0):
 def flame(name, pos):
     return {"name": name, "position": r3(pos), "rotation": [0, 180, 0], "components": [
         {"type": "ParticleSystem", "emissionRate": 0, "startColor": [0.45, 0.65, 1.0, 1], "endColor": [1.0, 0.5, 0.1, 0],
-         "startSize": 0.35, "endSize": 0.75, "startSpeed": 6, "startLifetime": 0.25, "coneAngle": 7, "radius": 0.04,
+         "startSize": 0.45, "endSize": 1.0, "startSpeed": 6, "startLifetime": 0.3, "coneAngle": 7, "radius": 0.04,
          "maxParticles": 80, "material": "BoostFlame"}]}
 
 

@@ -54,7 +54,7 @@ import roadnet  # noqa: E402
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 ROOT = "City"
 GROUND_Y = 47.0
-CURB = 0.06  # how far the pavements are drawn above the road; their walkable top stays at the road's
+CURB = 0.06  # how far the pavements stand above the road (solid there); the navigation mesh stays at the road
 
 # Start points and facings of the twelve levels, in level order.
 START = [(-854.5, 47.18, -46.4), (-851.2917, 47.17, 160.93), (-813, 47.17, 92), (-876, 47.17, -130),
@@ -253,9 +253,9 @@ class City:
         ground = obj("Ground", children=[
             box("Collider", -1700, quay, GROUND_Y - 2, GROUND_Y, -750, 750, collider=True),
             box("Asphalt", gx0, gx1, GROUND_Y - 0.5, GROUND_Y, gz0, gz1, mat(ASPHALT, 0.12), shadows=False),
-            box("GrassWest", -1700, gx0, GROUND_Y - 0.5, GROUND_Y + 0.03, -750, 750, mat(GRASS, 0.05), shadows=False),
-            box("GrassSouth", gx0, quay, GROUND_Y - 0.5, GROUND_Y + 0.03, -750, gz0, mat(GRASS, 0.05), shadows=False),
-            box("GrassNorth", gx0, quay, GROUND_Y - 0.5, GROUND_Y + 0.03, gz1, 750, mat(GRASS, 0.05), shadows=False),
+            box("GrassWest", -1700, gx0, GROUND_Y - 0.5, GROUND_Y + 0.03, -750, 750, mat(GRASS, 0.05), collider=True, shadows=False),
+            box("GrassSouth", gx0, quay, GROUND_Y - 0.5, GROUND_Y + 0.03, -750, gz0, mat(GRASS, 0.05), collider=True, shadows=False),
+            box("GrassNorth", gx0, quay, GROUND_Y - 0.5, GROUND_Y + 0.03, gz1, 750, mat(GRASS, 0.05), collider=True, shadows=False),
             box("QuayWall", quay - 1.0, quay, GROUND_Y - 4, GROUND_Y + CURB + 0.5, -750, 750,
                 mat([0.5, 0.48, 0.44, 1], 0.1), collider=True),
             obj("Markings", draw("CityMarkings", mat([1, 1, 1, 1], 0.2, vertex_colors=True), False)),
@@ -275,11 +275,13 @@ class City:
                 look = {"buildings": mat(PAVEMENT, 0.1),
                         "plaza": mat(PLAZA, 0.15, texture="Checker", tex_scale=((x1 - x0) / 3, (z1 - z0) / 3)),
                         "park": mat(PAVEMENT, 0.1)}[kind]
-                blocks.append(box(name, x0, x1, GROUND_Y - 0.1, GROUND_Y + CURB, z0, z1, look, shadows=False))
+                # Solid at its drawn top: wheels and feet stand on the pavement, not 6 cm inside it.
+                blocks.append(box(name, x0, x1, GROUND_Y - 0.1, GROUND_Y + CURB, z0, z1, look, collider=True,
+                                  shadows=False))
                 walk.append(box(name, x0, x1, GROUND_Y - 0.5, GROUND_Y - 0.01, z0, z1, collider=True))
                 if kind == "park":
                     blocks.append(box(name + "_Grass", x0 + 4, x1 - 4, GROUND_Y, GROUND_Y + CURB + 0.02, z0 + 4, z1 - 4,
-                                      mat(PARK_GRASS, 0.05), shadows=False))
+                                      mat(PARK_GRASS, 0.05), collider=True, shadows=False))
                 if kind in ("park", "plaza"):
                     count = 26 if kind == "park" else 10
                     k = 0
@@ -359,7 +361,7 @@ class City:
         # The promenade along the water: pavement, lamps and waypoints.
         px0, px1 = gx1, quay - 1.0
         blocks.append(box("Promenade", px0, px1, GROUND_Y - 0.1, GROUND_Y + CURB, gz0 - 40, gz1 + 40,
-                          mat(PLAZA, 0.15, texture="Checker", tex_scale=(4, 120)), shadows=False))
+                          mat(PLAZA, 0.15, texture="Checker", tex_scale=(4, 120)), collider=True, shadows=False))
         walk.append(box("Promenade", px0, px1, GROUND_Y - 0.5, GROUND_Y - 0.01, gz0 - 40, gz1 + 40, collider=True))
         for k, z in enumerate(range(int(gz0) - 30, int(gz1) + 40, 30)):
             lamps.append(self.lamp(f"Lamp_Promenade_{k}", px1 - 1.0, z, -90))

@@ -126,7 +126,9 @@ def traffic_car(kind_name, index):
     name = "Traffic" + kind_name[len("Car"):]
     t = renamed(cars.on_layer(cars.with_boarding(cars.make_car(kind_name, kind)), VEHICLE_LAYER), kind_name, name)
     t["name"] = name
-    bw, bh, bl = kind["body"]
+    # The car's nose: the front face of the body's foremost part.
+    parts = find(t, "Body")["children"]
+    nose = max(c.get("position", [0, 0, 0])[2] + c.get("scale", [0, 0, 0])[2] / 2 for c in parts)
     tune = TRAFFIC[kind_name]
     for c in t["components"]:
         if c["type"] == "AIVehicle":
@@ -138,7 +140,7 @@ def traffic_car(kind_name, index):
     open_cabin(t, kind)
     seat = find(t, "DriverSeat")
     children = t["children"]
-    children.append({"name": "SensorPoint", "position": cars.r3([0, 0.05, bl / 2 + 0.35]), "layer": VEHICLE_LAYER})
+    children.append({"name": "SensorPoint", "position": cars.r3([0, 0.05, nose + 0.35]), "layer": VEHICLE_LAYER})
     if seat:
         figure = driver(seat["position"], f"DriverShirt{index % len(SHIRTS)}")
         # Boarding holds the figure at the seat point where the hero's feet go; the body sits on

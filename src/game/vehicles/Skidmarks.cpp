@@ -29,6 +29,7 @@ Skidmarks* attaching = nullptr;
 }  // namespace
 
 TOBBIN_REGISTER(Skidmarks) {
+    t.instance(&Skidmarks::current);
     t.field("maxMarks", &Skidmarks::maxMarks);
     t.field("markWidth", &Skidmarks::markWidth);
     t.field("groundOffset", &Skidmarks::groundOffset);
@@ -54,6 +55,7 @@ constexpr int kMaxMarks = 1 << 16;
 }  // namespace
 
 void Skidmarks::awake() {
+    current.set(this);
     if (maxMarks < kMinMarks || maxMarks > kMaxMarks) {
         int kept = std::clamp(maxMarks, kMinMarks, kMaxMarks);
         Log::error(str(describe(), ": maxMarks ", maxMarks, " is out of range; using ", kept));
@@ -65,6 +67,18 @@ void Skidmarks::awake() {
     } else {
         Log::error(describe() + ": no MeshFilter to build the marks into; marks are kept but not shown");
     }
+}
+
+void Skidmarks::onDestroy() {
+    if (current.get() == this) current.reset();
+}
+
+void Skidmarks::markWheel(WheelCollider& wheel) {
+    Skidmarks* marks = current.get();
+    if (!marks || !marks->skidmake || wheel.gameObject().getComponent<WheelSkidmarks>()) return;
+    attaching = marks;
+    wheel.gameObject().addComponent<WheelSkidmarks>();
+    attaching = nullptr;
 }
 
 void Skidmarks::start() {
@@ -186,7 +200,9 @@ void WheelSkidmarks::awake() {
         root = root->parent();
     skidCaller = Ref<GameObject>(&root->gameObject());
     wheel_col = Ref<WheelCollider>(gameObject().getComponent<WheelCollider>());
-    if (Skidmarks* marks = attaching ? attaching : Runtime::get().scene().findObjectOfType<Skidmarks>()) {
+    Skidmarks* marks = attaching ? attaching : Skidmarks::current.get();
+    if (!marks) marks = Runtime::get().scene().findObjectOfType<Skidmarks>();
+    if (marks) {
         skidmarks = Ref<Skidmarks>(marks);
     } else {
         Log::info(kNoSkidmarks);

@@ -26,10 +26,18 @@ struct markSection {
 
 class Skidmarks : public Component {
 public:
+    // The scene's marks, for wheels made after the first rebuild handed out the emitters (a
+    // traffic car spawned later, a car instantiated from the console).
+    static inline Instance<Skidmarks> current;
+
     void awake() override;
+    void onDestroy() override;
     void start() override;
     void lateUpdate() override;
 
+    // Gives a wheel its emitter once this scene's marks have handed theirs out; before that the
+    // first rebuild does it.
+    static void markWheel(WheelCollider& wheel);
     // Writes one section and returns its number, or −1 when nothing was written.
     int AddSkidMark(const vec3& pos, const vec3& normal, float intensity, int lastIndex);
     // The mesh the marks are built into (created when the object first wakes).

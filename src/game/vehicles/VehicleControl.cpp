@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/vehicles/GameControl.h"
+#include "game/vehicles/Skidmarks.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
@@ -159,8 +160,11 @@ VehicleControl::VehicleControl() : efficiencyTable(kEfficiencyTable), Particle(k
 // ---- Set-up ----
 
 bool VehicleControl::validate() {
-    auto refuse = [this](const std::string& field, const std::string& problem) {
-        Log::error(str(describe(), ": ", field, " ", problem, "; the car stays parked"));
+    // The car's own template names the data at fault: a scene renames the cars it places.
+    const std::string& from = gameObject().templateName();
+    const std::string who = from.empty() ? describe() : str(describe(), " (template ", from, ")");
+    auto refuse = [&who](const std::string& field, const std::string& problem) {
+        Log::error(str(who, ": ", field, " ", problem, "; the car stays parked"));
         return false;
     };
     const ConnectWheel& cw = carWheels.wheels;
@@ -173,13 +177,20 @@ bool VehicleControl::validate() {
     for (const auto& [field, ref] : models) {
         if (!ref->tryGet()) return refuse(field, "is not set (a car needs its four wheel models)");
     }
+    // The four wheels are built from carWheels; a list given in the data would add to them.
+    if (!wheels.empty())
+        return refuse("wheels", str("holds ", wheels.size(), " entries; the car builds its four wheels from carWheels.wheels"));
     if (efficiencyTable.empty()) return refuse("efficiencyTable", "is empty (the engine has no torque curve)");
+    for (float f : efficiencyTable)
+        if (!std::isfinite(f) || f < 0.0f) return refuse("efficiencyTable", "holds a value that is not a number of 0 or more");
     if (!(efficiencyTableStep > 0.0f)) return refuse("efficiencyTableStep", "must be above 0");
     if (carSetting.gears.size() < 2) return refuse("carSetting.gears", "needs a reverse gear and at least one forward gear");
     if (!(carWheels.setting.Radius > 0.0f)) return refuse("carWheels.setting.Radius", "must be above 0");
     Rigidbody* body = myRigidbody.tryGet();
     if (!body) return refuse("myRigidbody", "is missing (no Rigidbody on the car's object)");
-    if (!(body->mass() > 0.0f)) return refuse("Rigidbody.mass", "must be above 0");
+    // A zero or negative mass in the data is refused by the body itself, which then keeps its
+    // default of 1: far too light for the springs, it would leap off its wheels.
+    if (!(body->mass() >= kMinMass)) return refuse("Rigidbody.mass", str(body->mass(), " is too light for a car (at least ", kMinMass, ")"));
     if (Particle.size() < kWheelCount) Particle.resize(kWheelCount);
     return true;
 }
@@ -205,7 +216,10 @@ void VehicleControl::onEnable() {
         carOff = true;
         for (auto* list : {&carLights.brakeLights, &carLights.reverseLights})
             for (auto& l : *list)
-                if (Light* light = l.tryGet()) light->setEnabled(false);
+                if (Light* light = l.tryGet()) {
+                    light->setEnabled(false);
+                    showLamp(*light);
+                }
     } else {
         carOff = false;
     }
@@ -238,6 +252,7 @@ void VehicleControl::buildWheels() {
         c->sidewaysFriction.asymptoteValue = kSidewaysAsymptote;
         c->sidewaysFriction.asymptoteSlip = 2.0f;
         c->sidewaysFriction.stiffness = carSetting.stiffness;
+        Skidmarks::markWheel(*c);
     }
 }
 
@@ -415,6 +430,15 @@ void VehicleControl::automaticGearbox() {
 void VehicleControl::lightTowards(Light& light, bool on) {
     light.intensity = moveTowards(light.intensity, on ? kLightOn : 0.0f, kLightStep);
     light.setEnabled(light.intensity != 0.0f);
+    showLamp(light);
+}
+
+// A lamp's glowing face, the light's "Lit" child, shows while the light is more than faintly on.
+void VehicleControl::showLamp(Light& light) {
+    if (GameObject* lit = light.gameObject().find(kLitLamp)) {
+        const bool shown = light.enabled() && light.intensity > kLightOn * 0.25f;
+        if (lit->activeSelf() != shown) lit->setActive(shown);
+    }
 }
 
 void VehicleControl::updateLights(VehicleStatus st) {

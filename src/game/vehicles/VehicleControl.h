@@ -133,6 +133,7 @@ public:
     static constexpr float kSteeringWheelTurn = -120.0f;
     static constexpr float kLightOn = 8.0f;
     static constexpr float kLightStep = 0.5f;
+    static constexpr const char* kLitLamp = "Lit";  // a light's child drawn as the lit lamp
     static constexpr float kKeyboardSteerStep = 0.1f;
     static constexpr float kTouchSteerStep = 0.07f;
     static constexpr float kCrashSpeedPerVolume = 10.0f;
@@ -140,6 +141,8 @@ public:
     // the hand brake (slip and slip2 both 0) cannot give a wheel infinite grip.
     static constexpr float kMinGripDivisor = 0.01f;
     static constexpr const char* kWaterTag = "Water";
+    // The lightest body the springs and wheels can carry.
+    static constexpr float kMinMass = 50.0f;
     // A car that falls into water away from the player sinks out of sight and then goes.
     static constexpr float kSinkSeconds = 2.0f;
 
@@ -208,6 +211,7 @@ private:
     void automaticGearbox();
     void updateLights(VehicleStatus status);
     void lightTowards(Light& light, bool on);
+    static void showLamp(Light& light);
     void brakesAndGrip(WheelComponent& w, size_t index);
     void tyreFriction(WheelComponent& w);
     void boost(float dt);

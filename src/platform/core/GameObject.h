@@ -24,6 +24,9 @@ public:
 
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
+    // The template this object was built from, empty for one made in code or written out in a
+    // scene: a check made after the scene renamed the object can still name its data.
+    const std::string& templateName() const { return templateName_; }
     const std::string& tag() const { return tag_; }
     void setTag(std::string tag) { tag_ = std::move(tag); }
     bool compareTag(std::string_view tag) const { return tag_ == tag; }
@@ -134,6 +137,7 @@ private:
     void refreshActiveInHierarchy(bool parentActive);
 
     std::string name_;
+    std::string templateName_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;

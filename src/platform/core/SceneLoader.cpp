@@ -181,6 +181,7 @@ struct SceneLoader::Build {
         DataNode j = templateData(name);
         Build b(Assets::templatePath(name).string(), depth);
         auto root = b.object(j, "");
+        root->templateName_ = std::string(name);
         b.roots = {root.get()};
         b.ctx.runDeferred();
         root->refreshActiveInHierarchy(true);

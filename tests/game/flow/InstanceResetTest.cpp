@@ -32,7 +32,7 @@ TEST_F(GameTest, NoClassWideInstanceOfTheGameSurvivesAReset) {
     // The menus' choices are carried into the level; the level's managers are its own.
     EXPECT_EQ(sorted(seen), sorted({"AIContoller", "CharacterSelection", "GameControl", "GameManager", "GunSelection",
                                     "LevelSelectionManager", "MainMenu", "MapCanvasController", "PullCarScript",
-                                    "UIManager"}));
+                                    "Skidmarks", "UIManager"}));
     ASSERT_TRUE(Runtime::get().loadScene("Menu"));
     frames(2);
     EXPECT_EQ(sorted(World::heldInstances()),

@@ -5,6 +5,9 @@
 #include <functional>
 
 #include "game/vehicles/GameControl.h"
+#include "game/vehicles/Skidmarks.h"
+#include "game/vehicles/VehicleControl.h"
+#include "platform/physics/WheelCollider.h"
 #include "platform/input/Input.h"
 #include "platform/ui/RectTransform.h"
 #include "support/GameFixture.h"
@@ -208,6 +211,41 @@ TEST_F(CityStreetDriveTest, FromRestToSpeed100ThenARightTurnAtTheJunctionAStopAn
     ok("key up Space");
     ok("key up W");
     EXPECT_GT(std::stoi(c("get Skidmarks.Skidmarks.numMarks")), marksBefore + 10) << "tyre marks in the slide";
+}
+
+// Pavements are solid at the height they are drawn: a car driven onto one stands on it, and the
+// marks of a slide there lie on its surface, not under it.
+TEST_F(CityStreetDriveTest, ACarOnThePavementStandsOnItAndItsSlideMarksShowOnTop) {
+    constexpr float kPavementTop = 47.06f;
+    ok("load GamePlay");
+    ok("step 2");
+    ok("press Canvas/LandingPanel/Panel/Ok");
+    // The block east of the street, between the cross streets at z = 23 and 123.
+    ok(std::string("set ") + kCar + ".position (-850, 48.3, 50)");
+    ok(std::string("set ") + kCar + ".AIVehicle.vehicleStatus Player");
+    ok("advance 1.5");
+    auto* model = Runtime::get().scene().findByPath(kCar)->getComponent<VehicleControl>();
+    for (const WheelComponent& w : model->wheels) {
+        WheelHit hit;
+        ASSERT_TRUE(w.collider->getGroundHit(hit)) << w.collider->gameObject().name();
+        ASSERT_NE(hit.collider, nullptr);
+        EXPECT_EQ(hit.collider->gameObject().name().rfind("Block_", 0), 0u) << hit.collider->gameObject().name();
+        EXPECT_NEAR(hit.point.y, kPavementTop, 0.01f);
+    }
+    auto* marks = Runtime::get().scene().findObjectOfType<Skidmarks>();
+    ASSERT_NE(marks, nullptr);
+    const int before = marks->numMarks;
+    ok("key down W");
+    ok("advance 2");
+    ok("key down Space");
+    ok("key down D");
+    ok("advance 0.8");
+    ok("key up D");
+    ok("key up Space");
+    ok("key up W");
+    ASSERT_GT(marks->numMarks, before + 10) << "tyre marks in the slide";
+    const markSection& last = marks->skidmarks[static_cast<size_t>((marks->numMarks - 1) % marks->maxMarks)];
+    EXPECT_GT(last.pos.y, kPavementTop) << "drawn on the pavement, not inside it";
 }
 
 }  // namespace

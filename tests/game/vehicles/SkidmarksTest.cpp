@@ -80,6 +80,43 @@ TEST_F(SkidmarksTest, AfterExactlyMaxMarksSectionsTheOldestQuadIsDropped) {
     EXPECT_EQ(m.mesh()->vertices().size(), 4u * 6u) << "one quad more, and the oldest dropped";
 }
 
+// A cart on four wheels without sideways grip, slid sideways at a set speed: the sideways slip
+// of each wheel is that speed, and its marks are half as strong, capped at 1.
+TEST_F(SkidmarksTest, AWheelSlidingSidewaysMarksWithHalfItsSlipCappedAtOne) {
+    meshGround(20, 400);
+    Skidmarks& m = marks();
+    GameObject& cart = box("Cart", {0, 1.0f, 0}, {1.6f, 0.4f, 3.6f});
+    Rigidbody& rb = body(cart, 1000);
+    std::vector<WheelCollider*> wheels;
+    for (vec3 at : {vec3(0.8f, -0.2f, 1.4f), vec3(-0.8f, -0.2f, 1.4f), vec3(0.8f, -0.2f, -1.4f), vec3(-0.8f, -0.2f, -1.4f)}) {
+        auto& w = object("Wheel", cart.transform().position() + at, &cart).addComponent<WheelCollider>();
+        w.radius = 0.35f;
+        w.suspensionSpring.spring = 30000;
+        w.suspensionSpring.damper = 3000;
+        w.sidewaysFriction.stiffness = 0;
+        wheels.push_back(&w);
+    }
+    run(2);  // settled, and every wheel given its emitter by the first rebuild
+    auto* emitter = wheels[0]->gameObject().getComponent<WheelSkidmarks>();
+    ASSERT_NE(emitter, nullptr);
+    struct Case {
+        float slide, intensity;
+    } cases[] = {{0.3f, -1}, {0.5f, 0.25f}, {3.0f, 1.0f}};
+    for (const Case& c : cases) {
+        for (int i = 0; i < 5; ++i) {
+            rb.setVelocity({c.slide, 0, 0});
+            rb.setAngularVelocity(vec3(0));
+            step();
+        }
+        if (c.intensity < 0) {
+            EXPECT_EQ(emitter->lastSkidmark, -1) << "slip " << c.slide << " is below the start value";
+            continue;
+        }
+        ASSERT_GE(emitter->lastSkidmark, 0) << c.slide;
+        EXPECT_NEAR(m.skidmarks[static_cast<size_t>(emitter->lastSkidmark)].intensity, c.intensity, 0.01f) << c.slide;
+    }
+}
+
 TEST_F(SkidmarksTest, AWheelInASceneWithoutMarksSaysSoOnceAndDrawsNothing) {
     meshGround(20, 200);
     GameObject& car = box("Car", {0, 1.2f, 0}, {1.8f, 0.5f, 4.0f});

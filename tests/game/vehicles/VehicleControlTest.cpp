@@ -2,6 +2,7 @@
 
 #include "game/vehicles/GameControl.h"
 #include "game/vehicles/Skidmarks.h"
+#include "platform/core/Assets.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/input/Input.h"
@@ -206,6 +207,78 @@ TEST_F(VehicleControlTest, BadCarDataIsRefusedNamingTheFieldAndTheGameGoesOn) {
     }
 }
 
+// A car template as the city's are laid out, small enough to break one field at a time.
+std::string carTemplate(const std::string& name, const std::string& body, const std::string& wheels,
+                        const std::string& control = "") {
+    std::string slots, children;
+    for (const char* w : {"frontRight", "frontLeft", "backRight", "backLeft"}) {
+        if (wheels.find(w) == std::string::npos) continue;
+        slots += str(slots.empty() ? "" : ", ", "\"", w, "\": \"", name, "/", w, "\"");
+        const std::string side(w);
+        children += str(", {\"name\": \"", w, "\", \"position\": [", side.find("Right") != std::string::npos ? "0.8" : "-0.8",
+                        ", -0.3, ", side[0] == 'f' ? "1.4" : "-1.4", "]}");
+    }
+    return str(R"({"name": ")", name, R"(", "components": [)", R"({"type": "Rigidbody", )", body, "}, ",
+               R"({"type": "AIVehicle", "vehicleStatus": "Player"}, )",
+               R"({"type": "VehicleControl", "carWheels": {"wheels": {)", slots, "}}", control, "}], ",
+               R"j("children": [{"name": "Collision (1)", "components": [{"type": "BoxCollider", "size": [1.8, 0.5, 4]}]})j",
+               children, "]}");
+}
+
+// Broken car data in the templates a scene places (and renames): each is refused as it loads
+// with a line naming the template and the field, that car stays parked, and the rest of the
+// scene (a good car) drives on.
+TEST_F(VehicleControlTest, BadCarTemplatesAreRefusedNamingTheTemplateAndTheFieldAndTheSceneGoesOn) {
+    TempDir dir;
+    Assets::setRoot(dir.path());
+    const std::string all = "frontRight frontLeft backRight backLeft";
+    struct Case {
+        const char* name;
+        std::string json;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"CarNoWheels", carTemplate("CarNoWheels", R"("mass": 1200)", ""),
+         {"(template CarNoWheels): carWheels.wheels.frontRight is not set"}},
+        {"CarThreeWheels", carTemplate("CarThreeWheels", R"("mass": 1200)", "frontRight frontLeft backRight"),
+         {"(template CarThreeWheels): carWheels.wheels.backLeft is not set"}},
+        {"CarNoTorqueCurve", carTemplate("CarNoTorqueCurve", R"("mass": 1200)", all, R"(, "efficiencyTable": [])"),
+         {"(template CarNoTorqueCurve): efficiencyTable is empty"}},
+        {"CarZeroMass", carTemplate("CarZeroMass", R"("mass": 0)", all),
+         {"Rigidbody on 'CarZeroMass': mass 0 must be a positive number",
+          "(template CarZeroMass): Rigidbody.mass 1 is too light for a car"}},
+        {"CarWheelList", carTemplate("CarWheelList", R"("mass": 1200)", all, R"(, "wheels": [{}, {}, {}])"),
+         {"(template CarWheelList): wheels holds 3 entries"}},
+        {"CarGood", carTemplate("CarGood", R"("mass": 1200)", all), {}},
+    };
+    std::string objects = R"({"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [400, 1, 400]}]})";
+    int i = 0;
+    for (const Case& c : cases) {
+        dir.write(str("templates/", c.name, ".json"), c.json);
+        objects += str(R"(, {"name": "Parked)", i, R"(", "template": ")", c.name, R"(", "position": [)", 8 * i, ", 1.2, 0]}");
+        ++i;
+    }
+    dir.write("scenes/Lot.json", str(R"({"objects": [)", objects, "]}"));
+    Log::clear();
+    ASSERT_TRUE(Runtime::get().loadScene("Lot"));
+    for (const Case& c : cases)
+        for (const std::string& line : c.said)
+            EXPECT_TRUE(Log::contains(line)) << c.name << ": " << line;
+
+    throttle(1);
+    run(3);
+    throttle(0);
+    Scene& scene = Runtime::get().scene();
+    for (int k = 0; k < i; ++k) {
+        GameObject* car = scene.findByPath(str("Parked", k));
+        ASSERT_NE(car, nullptr);
+        auto* model = car->getComponent<VehicleControl>();
+        const bool good = k == i - 1;
+        EXPECT_EQ(model->ready(), good) << cases[k].name;
+        EXPECT_EQ(model->speed > 20.0f, good) << cases[k].name << " at speed " << model->speed;
+    }
+    Assets::setRoot(std::nullopt);
+}
+
 TEST_F(VehicleControlTest, TouchControlsDriveThroughTheSharedValues) {
     Car car = makeCar();
     GameObject& bridge = object("GameControl", {0, 0, 0});
@@ -280,6 +353,13 @@ TEST_F(VehicleControlTest, AHandBrakeTurnAtSpeedLeavesSkidMarksAsStrongAsTheSlid
     frames(1);  // the first rebuild gives every wheel its emitter
     for (const WheelComponent& w : car.model->wheels)
         ASSERT_NE(w.collider->gameObject().getComponent<WheelSkidmarks>(), nullptr);
+    // A car that arrives later (traffic spawned on the way) is given its emitters as it builds.
+    Car late = makeCar({-40, 1.2f, 0}, VehicleStatus::EmptyOff, {}, false);
+    for (const WheelComponent& w : late.model->wheels) {
+        auto* emitter = w.collider->gameObject().getComponent<WheelSkidmarks>();
+        ASSERT_NE(emitter, nullptr) << "a wheel built after the first rebuild";
+        EXPECT_EQ(emitter->skidmarks.tryGet(), &marks);
+    }
 
     throttle(1);
     steps(150);

@@ -156,7 +156,7 @@ def traffic_car(kind_name, index):
             if c["type"] == "CarComponents":
                 c.update({"driver": name + "/Driver", "deathSoundClips": ["cry_1", "cry_2", "cry_3"]})
     children.append({"name": "Despawner", "layer": VEHICLE_LAYER, "components": [
-        {"type": "DistanceDespawner", "clearDistance": 150, "unseenBeyond": 320, "myRoot": name, "myBody": name + "/Body/Lower",
+        {"type": "DistanceDespawner", "clearDistance": 150, "unseenBeyond": 320, "myRoot": name, "myBody": name + "/Body/Shell",
          "vehicle": True}]})
     return name, t
 

@@ -220,6 +220,9 @@ TEST_F(CityStreetDriveTest, ACarOnThePavementStandsOnItAndItsSlideMarksShowOnTop
     ok("load GamePlay");
     ok("step 2");
     ok("press Canvas/LandingPanel/Panel/Ok");
+    // No traffic: the marks counted must be this car's.
+    ok("set AIContoller.maxVehicles 0");
+    ASSERT_EQ(c("get AIContoller.currentVehicles"), "0");
     // The block east of the street, between the cross streets at z = 23 and 123.
     ok(std::string("set ") + kCar + ".position (-850, 48.3, 50)");
     ok(std::string("set ") + kCar + ".AIVehicle.vehicleStatus Player");

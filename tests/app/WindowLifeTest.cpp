@@ -185,17 +185,27 @@ TEST_F(WindowLife, AGameKilledRightAfterTheBackgroundEventKeepsItsProgress) {
     EXPECT_EQ(
         game.send({"set LevelSelectionManager.selectedLevelNumber 1", "load GamePlay", "store set lv1 1"}),
         (std::vector<std::string>{"ok", "ok", "ok"}));
-    {
-        testing::StoreLock lock(file, testing::StoreLock::Kind::Write);
-        EXPECT_EQ(game.ask("store set CashReward 4321"), "ok");  // waits out the store's patience first
+    // The lock makes the write wait; the background event must then save it. On a busy machine a
+    // frame (and the store's own retry) may slip in between the lock's release and the event, and
+    // the write is saved before the event comes: then the round is tried again with a new value.
+    int cash = 4321;
+    std::vector<std::string> answers;
+    for (int round = 0; round < 4; ++round, ++cash) {
+        {
+            testing::StoreLock lock(file, testing::StoreLock::Kind::Write);
+            // waits out the store's patience first
+            EXPECT_EQ(game.ask("store set CashReward " + std::to_string(cash)), "ok");
+        }
+        // Asked together, so that no frame (nor the store's own retry) runs between them.
+        answers = game.send({"store pending", "app background", "store pending"});
+        if (answers[0] != "0") break;
+        EXPECT_EQ(game.ask("app foreground"), "foreground");
     }
-    // Asked together, so that no frame (nor the store's own retry) runs between them.
-    auto answers = game.send({"store pending", "app background", "store pending"});
     EXPECT_NE(answers[0], "0") << "the write is still waiting when the background event comes";
     EXPECT_EQ(answers[1], "background");
     EXPECT_EQ(answers[2], "0") << "nothing waits once the game is in the background";
     game.killGame();
-    EXPECT_EQ(Store(file).getInt("CashReward"), 4321) << slurp(errors);
+    EXPECT_EQ(Store(file).getInt("CashReward"), cash) << slurp(errors);
     EXPECT_EQ(Store(file).getInt("lv1"), 1);
 }
 

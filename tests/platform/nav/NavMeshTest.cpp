@@ -298,6 +298,20 @@ TEST_F(NavCacheDamageTest, AFileThatFailsItsChecksIsRefusedRebuiltAndWrittenAgai
          "tile 0 polygon 0 names vertex 65520"},
         {"bytes after the last tile", sealed([](Bytes& b) { b.insert(b.end(), 16, 0); }),
          "16 bytes after its last tile"},
+        {"detail triangles with no edge on their polygon's outline", sealed([&](Bytes& b) {
+             // Detour looks along those edges for the nearest point from outside a polygon.
+             auto count = [&](size_t field) {
+                 int n = 0;
+                 std::memcpy(&n, &b[tile0 + field], 4);
+                 return static_cast<size_t>(n);
+             };
+             const size_t polys = count(24), verts = count(28), links = count(32), details = count(36),
+                          detailVerts = count(40), detailTris = count(44);
+             const size_t trisAt = tile0 + 100 + 12 * verts + 32 * polys + 12 * links + 12 * details + 12 * detailVerts;
+             for (size_t t = 0; t < detailTris; ++t)
+                 b[trisAt + 4 * t + 3] = 0;
+         }),
+         "tile 0 detail mesh 0 has no edge on its polygon's outline"},
         {"a tile Detour refuses", sealed([&](Bytes& b) {
              // The second tile is the first again: both ask for the same place in the grid.
              auto [at0, size0] = tiles(b)[0];

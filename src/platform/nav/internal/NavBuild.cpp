@@ -478,13 +478,18 @@ std::string checkNavTile(const dtNavMeshParams& p, const std::vector<unsigned ch
             uint64_t{d.triBase} + d.triCount > uint64_t(h.detailTriCount)) {
             return str("detail mesh ", i, " reaches past the detail data");
         }
+        // The nearest point of a polygon from outside is looked for along the edges of its detail
+        // triangles that lie on its outline: a polygon without one leaves Detour nothing to read.
+        bool outline = false;
         for (int t = 0; t < d.triCount; ++t) {
             const unsigned char* tri = &detailTris[4 * (size_t{d.triBase} + t)];
             for (int c = 0; c < 3; ++c) {
                 if (tri[c] >= poly.vertCount + d.vertCount)
                     return str("detail mesh ", i, " names corner ", int(tri[c]));
+                if (dtGetDetailTriEdgeFlags(tri[3], c) & DT_DETAIL_EDGE_BOUNDARY) outline = true;
             }
         }
+        if (!outline) return str("detail mesh ", i, " has no edge on its polygon's outline");
     }
     for (int i = 0; i < h.bvNodeCount; ++i) {
         int64_t n = nodes[i].i;

@@ -72,6 +72,12 @@ void say(const char* text) {
 
 void saveCurrent(const char* kind) {
     if (g_saved.exchange(true)) return;
+    if (g_outDir[0] == 0) {  // a replay: the input is a file already
+        say("\nfuzz: ");
+        say(kind);
+        say(" on the replayed input\n");
+        return;
+    }
     char path[2300];
     char hex[17];
     uint64_t h = fnv(g_data, g_size);
@@ -114,6 +120,10 @@ void onDeath() {
 }
 
 void onSignal(int signal) {
+#if defined(TOBBIN_FUZZ_ASAN)
+    // An abort (an exception nothing caught, a failed check) gets no report of its own.
+    __sanitizer_print_stack_trace();
+#endif
     if (g_startedNs.load() != 0) saveCurrent("crash");
     ::signal(signal, SIG_DFL);
     ::raise(signal);
@@ -251,8 +261,10 @@ int main(int argc, char** argv) {
             paths.push_back(a);
         }
     }
-    fs::create_directories(out);
-    std::snprintf(g_outDir, sizeof g_outDir, "%s", fs::absolute(out).c_str());
+    if (!replay) {
+        fs::create_directories(out);
+        std::snprintf(g_outDir, sizeof g_outDir, "%s", fs::absolute(out).c_str());
+    }
 
 #if defined(TOBBIN_FUZZ_ASAN)
     __sanitizer_set_death_callback(onDeath);
@@ -316,8 +328,14 @@ int main(int argc, char** argv) {
     bool leaked = false;
     // Every seed as it is: the shipped files must load.
     long long seedsTaken = 0;
+    // What each base costs to run: bases are picked in inverse proportion, so each gets about the
+    // same share of the time and a seed that takes seconds (the whole city) does not crowd out the
+    // rest.
+    std::vector<double> seedCost;
     for (const auto& s : seeds) {
+        int64_t before = nowNs();
         seedsTaken += runInput(s);
+        seedCost.push_back(std::max(1e-4, (nowNs() - before) / 1e9));
         leaks.keep(s);
         ++count;
     }
@@ -326,21 +344,42 @@ int main(int argc, char** argv) {
 
     // Mutants the loader took are kept as bases too, so damage can build on damage that got through.
     std::vector<Bytes> kept;
+    std::vector<double> keptCost;
     const size_t keptCap = 256;
+    auto pickBase = [&](Rng& rng) -> const Bytes& {
+        double total = 0;
+        for (double c : seedCost)
+            total += 1.0 / c;
+        for (double c : keptCost)
+            total += 1.0 / c;
+        double at = static_cast<double>(rng.next() >> 11) / 9007199254740992.0 * total;
+        for (size_t i = 0; i < seeds.size(); ++i) {
+            if ((at -= 1.0 / seedCost[i]) < 0) return seeds[i];
+        }
+        for (size_t i = 0; i < kept.size(); ++i) {
+            if ((at -= 1.0 / keptCost[i]) < 0) return kept[i];
+        }
+        return seeds.back();
+    };
     int64_t nextReport = start + 10'000'000'000;
     while (!leaked && nowNs() - start < budget && (runs < 0 || count < runs)) {
         Rng rng(seed * 0x100000001b3ull + static_cast<uint64_t>(count));
-        size_t pool = seeds.size() + kept.size();
-        size_t pickIndex = rng.below(pool);
-        const Bytes& base = pickIndex < seeds.size() ? seeds[pickIndex] : kept[pickIndex - seeds.size()];
-        Bytes input = mutator.mutate(base, rng);
+        Bytes input = mutator.mutate(pickBase(rng), rng);
+        int64_t before = nowNs();
         int r = runInput(input);
+        double cost = std::max(1e-4, (nowNs() - before) / 1e9);
         ++count;
         taken += r;
         leaks.keep(input);
         if (r && input.size() < (1u << 20)) {
-            if (kept.size() < keptCap) kept.push_back(std::move(input));
-            else kept[rng.below(keptCap)] = std::move(input);
+            if (kept.size() < keptCap) {
+                kept.push_back(std::move(input));
+                keptCost.push_back(cost);
+            } else {
+                size_t at = rng.below(keptCap);
+                kept[at] = std::move(input);
+                keptCost[at] = cost;
+            }
         }
         leaked = leaks.look(false);
         if (nowNs() > nextReport) {

@@ -339,7 +339,9 @@ bool Mutator::jsonMutation(Bytes& d, Rng& rng) const {
             static const size_t kCounts[] = {2, 10, 100, 1000, 10000};
             size_t count = kCounts[rng.below(std::size(kCounts))];
             std::string item = ", " + textOf(d, s->begin, s->end), add;
-            if (item.size() * count > maxSize_ / 2) return false;
+            // Kept to a size the loaders take in a moment: a thousand copies of a whole object are
+            // slow data, not a hang.
+            if (item.size() * count > (256u << 10)) return false;
             for (size_t i = 0; i < count; ++i)
                 add += item;
             replace(d, s->end, s->end, add);

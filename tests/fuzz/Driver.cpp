@@ -121,8 +121,9 @@ void onDeath() {
 
 void onSignal(int signal) {
 #if defined(TOBBIN_FUZZ_ASAN)
-    // An abort (an exception nothing caught, a failed check) gets no report of its own.
-    __sanitizer_print_stack_trace();
+    // An abort (an exception nothing caught, a failed check) gets no report of its own; one after
+    // a sanitizer's report (abort_on_error) has had its stack printed already.
+    if (!g_saved.load()) __sanitizer_print_stack_trace();
 #endif
     if (g_startedNs.load() != 0) saveCurrent("crash");
     ::signal(signal, SIG_DFL);

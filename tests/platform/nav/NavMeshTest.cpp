@@ -122,6 +122,9 @@ TEST_F(NavMeshTest, SamplingFindsTheNearestPointWithinReachOnTheAskedAreas) {
         {"near the grass, grass only", {0, 0.2f, 19}, 3, 1 << 3, true, {0, 0, 21.5f}, 3},
         {"inside the building", {0, 1, 0}, 2, NavMesh::kAllAreas, false, {}, 0},
         {"a negative reach", {-15, 0, -15}, -1, NavMesh::kAllAreas, false, {}, 0},
+        // Squared, these distances would be infinite inside Detour.
+        {"from beyond the world, with the reach to get here", {3e38f, 0, 0}, 3e38f, NavMesh::kAllAreas, false, {}, 0},
+        {"an absurd reach", {-15, 0.8f, -15}, 3e38f, NavMesh::kAllAreas, true, {-15, 0, -15}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,6 +299,10 @@ TEST_F(NavCacheDamageTest, AFileThatFailsItsChecksIsRefusedRebuiltAndWrittenAgai
         {"a polygon naming a vertex past the tile's",
          sealed([&](Bytes& b) { put<uint16_t>(b, firstCornerAt, 0xfff0); }),
          "tile 0 polygon 0 names vertex 65520"},
+        {"a grid far out of the world", sealed([](Bytes& b) { put<float>(b, navcache::kParamsAt, 1e30f); }),
+         "the grid's origin is not a point of the world"},
+        {"a vertex far outside its tile", sealed([&](Bytes& b) { put<float>(b, tile0 + 100, -3e38f); }),
+         "tile 0 has a vertex outside its bounds"},
         {"bytes after the last tile", sealed([](Bytes& b) { b.insert(b.end(), 16, 0); }),
          "16 bytes after its last tile"},
         {"detail triangles with no edge on their polygon's outline", sealed([&](Bytes& b) {

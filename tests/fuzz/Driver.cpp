@@ -329,14 +329,14 @@ int main(int argc, char** argv) {
     bool leaked = false;
     // Every seed as it is: the shipped files must load.
     long long seedsTaken = 0;
-    // What each base costs to run: bases are picked in inverse proportion, so each gets about the
-    // same share of the time and a seed that takes seconds (the whole city) does not crowd out the
-    // rest.
+    // Bases are picked in inverse proportion to their size, which stands for what they cost to run,
+    // so that a seed that takes seconds (the whole city) does not crowd out the rest. The size and
+    // not the time: the same seed gives the same run.
+    auto costOf = [](const Bytes& b) { return 4096.0 + static_cast<double>(b.size()); };
     std::vector<double> seedCost;
     for (const auto& s : seeds) {
-        int64_t before = nowNs();
         seedsTaken += runInput(s);
-        seedCost.push_back(std::max(1e-4, (nowNs() - before) / 1e9));
+        seedCost.push_back(costOf(s));
         leaks.keep(s);
         ++count;
     }
@@ -366,9 +366,8 @@ int main(int argc, char** argv) {
     while (!leaked && nowNs() - start < budget && (runs < 0 || count < runs)) {
         Rng rng(seed * 0x100000001b3ull + static_cast<uint64_t>(count));
         Bytes input = mutator.mutate(pickBase(rng), rng);
-        int64_t before = nowNs();
         int r = runInput(input);
-        double cost = std::max(1e-4, (nowNs() - before) / 1e9);
+        double cost = costOf(input);
         ++count;
         taken += r;
         leaks.keep(input);

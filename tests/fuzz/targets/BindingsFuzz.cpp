@@ -2,6 +2,7 @@
 // are fed and every button and axis the shipped file names is read through a few frames.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -45,7 +46,7 @@ extern "C" int fuzzOne(const uint8_t* data, size_t size) {
     Log::clear();
     fuzz::writeFile(fuzz::g_file, data, size);
     bool loaded = Input::loadBindings(fuzz::g_file);
-    float sum = 0;
+    bool finite = true;
     for (int frame = 0; frame < 3; ++frame) {
         for (size_t k = 0; k < std::size(fuzz::kKeys); ++k)
             Input::pressKey(fuzz::kKeys[k], ((frame + k) & 1) != 0);
@@ -53,15 +54,15 @@ extern "C" int fuzzOne(const uint8_t* data, size_t size) {
         Input::addMouseWheel(frame == 1 ? 3.0f : -1.0f);
         Input::beginFrame();
         for (const char* name : fuzz::kNames) {
-            sum += Input::getAxis(name);
-            sum += Input::getButton(name) + Input::getButtonDown(name) + Input::getButtonUp(name);
+            finite = finite && std::isfinite(Input::getAxis(name));
+            (void)(Input::getButton(name) + Input::getButtonDown(name) + Input::getButtonUp(name));
         }
         Input::endFrame();
     }
     Input::reset();
-    // The readings must stay numbers: a binding's scale may be anything the file says.
-    if (sum != sum) {
-        std::fprintf(stderr, "fuzz bindings: an axis read NaN\n");
+    // The readings must stay finite, whatever the file says a binding's scale is.
+    if (!finite) {
+        std::fprintf(stderr, "fuzz bindings: an axis read infinity or NaN\n");
         std::abort();
     }
     return loaded ? 1 : 0;

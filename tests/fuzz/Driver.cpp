@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -329,10 +330,11 @@ int main(int argc, char** argv) {
     bool leaked = false;
     // Every seed as it is: the shipped files must load.
     long long seedsTaken = 0;
-    // Bases are picked in inverse proportion to their size, which stands for what they cost to run,
-    // so that a seed that takes seconds (the whole city) does not crowd out the rest. The size and
-    // not the time: the same seed gives the same run.
-    auto costOf = [](const Bytes& b) { return 4096.0 + static_cast<double>(b.size()); };
+    // Bases are picked in inverse proportion to what they cost to run, so that a seed that takes
+    // seconds (the whole city) does not crowd out the rest. The cost is reckoned from the size, as
+    // loads of the game's files grow a little faster than their size, and not timed: the same seed
+    // gives the same run.
+    auto costOf = [](const Bytes& b) { return std::pow(4096.0 + static_cast<double>(b.size()), 1.5); };
     std::vector<double> seedCost;
     for (const auto& s : seeds) {
         seedsTaken += runInput(s);

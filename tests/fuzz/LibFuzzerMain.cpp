@@ -2,10 +2,10 @@
 // mutations, and half the time ours, which know JSON. The store's and the navigation cache's seeds
 // made in code are written into the first corpus folder on the command line.
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "fuzz/FuzzTarget.h"
@@ -31,11 +31,18 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
             std::ofstream(p / (std::string(t.name) + "-made-" + std::to_string(k)), std::ios::binary)
                 .write(reinterpret_cast<const char*>(seeds[k].data()), static_cast<std::streamsize>(seeds[k].size()));
         }
+        // The corpus feeds our mutations' splices and their pools of names and values.
+        for (const auto& e : std::filesystem::directory_iterator(p)) {
+            if (!e.is_regular_file() || e.file_size() > (8u << 20)) continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
         break;
     }
     static Mutator mutator(seeds, t.json, 8u << 20, t.words);
     g_mutator = &mutator;
-    if (t.tearDown) std::atexit(t.tearDown);
+    // No tear-down at exit: libFuzzer leaves through exit(), after caches made during the run are
+    // gone, and every input already ends with the world reset.
     return 0;
 }
 

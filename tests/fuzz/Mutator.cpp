@@ -148,7 +148,8 @@ Mutator::Mutator(const std::vector<Bytes>& seeds, bool json, size_t maxSize, std
 }
 
 const Bytes& Mutator::anySeed(Rng& rng) const {
-    return seeds_[rng.below(seeds_.size())];
+    static const Bytes none;
+    return seeds_.empty() ? none : seeds_[rng.below(seeds_.size())];
 }
 
 Bytes Mutator::mutate(const Bytes& base, Rng& rng) const {

@@ -193,7 +193,9 @@ std::shared_ptr<AnimationClip> AnimationClip::parse(std::string_view name, std::
 
 bool AnimationClip::exists(std::string_view name) {
     auto path = clipPath(name);
-    return path && std::filesystem::is_regular_file(*path);
+    // A name the file system refuses (too long) is simply no clip: the error code keeps it from throwing.
+    std::error_code ec;
+    return path && std::filesystem::is_regular_file(*path, ec);
 }
 
 std::shared_ptr<const AnimationClip> AnimationClip::load(std::string_view name) {

@@ -513,7 +513,10 @@ std::shared_ptr<AnimatorController> AnimatorController::parse(std::string_view n
 
 bool AnimatorController::exists(std::string_view name) {
     auto path = controllerPath(name);
-    return path && std::filesystem::is_regular_file(*path);
+    // A name the file system refuses (too long) is simply no controller: the error code keeps it
+    // from throwing.
+    std::error_code ec;
+    return path && std::filesystem::is_regular_file(*path, ec);
 }
 
 std::shared_ptr<const AnimatorController> AnimatorController::load(std::string_view name) {

@@ -106,7 +106,9 @@ std::shared_ptr<AudioClip> AudioClip::decodeWav(std::string_view name, const std
 
 bool AudioClip::exists(std::string_view name) {
     auto path = clipPath(name);
-    return path && std::filesystem::is_regular_file(*path);
+    // A name the file system refuses (too long) is simply no clip: the error code keeps it from throwing.
+    std::error_code ec;
+    return path && std::filesystem::is_regular_file(*path, ec);
 }
 
 std::shared_ptr<const AudioClip> AudioClip::load(std::string_view name, std::string_view where) {

@@ -236,7 +236,10 @@ std::unique_ptr<GameObject> SceneLoader::buildTemplate(std::string_view template
 
 bool SceneLoader::templateExists(std::string_view templateName) {
     if (templateCache().count(templateName)) return true;
-    return Assets::isSafeName(templateName) && std::filesystem::exists(Assets::templatePath(templateName));
+    // A name the file system refuses (too long) is simply no template: the error code keeps it
+    // from throwing.
+    std::error_code ec;
+    return Assets::isSafeName(templateName) && std::filesystem::exists(Assets::templatePath(templateName), ec);
 }
 
 void SceneLoader::clearCache() {

@@ -159,10 +159,16 @@ InputBindings readBindings(const std::filesystem::path& file) {
     ctx.file = file.string();
     InputBindings b;
     loadFields(&b, TypeInfo::of<InputBindings>(), doc.root(), ctx);
+    // Axis units per pixel: a scale past this turns a flick of the mouse into an infinite turn.
+    constexpr float kMaxScale = 100.0f;
     for (auto& [name, axis] : b.axes) {
         if (!axis.mouse.empty() && axis.mouse != "x" && axis.mouse != "y" && axis.mouse != "wheel") {
             ctx.field = "axes." + name + ".mouse";
             ctx.fail("mouse must be \"x\", \"y\" or \"wheel\"");
+        }
+        if (!(std::abs(axis.scale) <= kMaxScale)) {
+            ctx.field = "axes." + name + ".scale";
+            ctx.fail(str("expected a number from -", kMaxScale, " to ", kMaxScale));
         }
     }
     return b;

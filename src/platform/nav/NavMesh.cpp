@@ -2,6 +2,7 @@
 
 #include <DetourCommon.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -162,8 +163,14 @@ float NavMesh::lastBuildSeconds() {
 bool NavMesh::samplePosition(const vec3& source, NavMeshHit& hit, float maxDistance, int areaMask) {
     hit = NavMeshHit{};
     NavWorld& world = NavWorld::get();
-    if (!world.ready() || !(maxDistance >= 0.0f) || !std::isfinite(source.x + source.y + source.z))
+    // No point of a world lies this far out (Detour would square such distances to infinity, and
+    // turn them into tile numbers past an int), and no search reaches farther than kMaxReach: Detour
+    // visits every tile of the searched box, and a reach of a million metres is a billion tiles.
+    constexpr float kFar = 1e7f, kMaxReach = 1000.0f;
+    if (!world.ready() || !(maxDistance >= 0.0f) || !std::isfinite(source.x + source.y + source.z) ||
+        std::abs(source.x) > kFar || std::abs(source.y) > kFar || std::abs(source.z) > kFar)
         return false;
+    maxDistance = std::min(maxDistance, kMaxReach);
     float center[3] = {source.x, source.y, source.z};
     float extents[3] = {maxDistance, maxDistance, maxDistance};
     float nearest[3];

@@ -246,7 +246,8 @@ std::shared_ptr<Texture> Texture::find(std::string_view name) {
     if (Assets::isSafeName(name)) {
         for (const char* ext : {".tga", ".ppm"}) {
             auto candidate = Assets::root() / "textures" / (std::string(name) + ext);
-            if (std::filesystem::exists(candidate)) {
+            std::error_code ec;  // a name too long for the file system is no texture, and no throw
+            if (std::filesystem::exists(candidate, ec)) {
                 file = candidate;
                 break;
             }

@@ -6,6 +6,7 @@
 #include "app/Console.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/RootMotionReceiver.h"
+#include "platform/audio/AudioClip.h"
 #include "platform/core/Registration.h"
 #include "platform/core/SceneLoader.h"
 #include "support/RuntimeFixture.h"
@@ -425,6 +426,20 @@ TEST_F(AnimatorDataTest, ASceneNamingAMissingControllerIsRefused) {
     EXPECT_FALSE(Runtime::get().loadScene("MissingController"));
     EXPECT_TRUE(Log::contains("no animation controller named 'nothing_here'"));
     EXPECT_TRUE(Log::contains("field 'controller'"));
+}
+
+// A name longer than the file system takes is a missing file like any other, never an exception
+// out of the loader.
+TEST_F(AnimatorDataTest, ANameTooLongForTheFileSystemIsAMissingFile) {
+    const std::string name(5000, 'x');
+    EXPECT_FALSE(AnimationClip::exists(name));
+    EXPECT_FALSE(AnimatorController::exists(name));
+    EXPECT_FALSE(AudioClip::exists(name));
+    EXPECT_FALSE(SceneLoader::templateExists(name));
+    auto c = AnimatorController::parse("long", R"({"states": [{"name": "A", "clip": ")" + name + R"("}]})",
+                                       "controllers/long.json");
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(Log::contains("controllers/long.json: states.0.clip: no clip named 'xxx"));
 }
 
 TEST_F(AnimatorDataTest, AClipFileIsCheckedKeyByKey) {

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 #include <filesystem>
+#include <cmath>
 #include <fstream>
 #include <vector>
 
@@ -257,12 +258,27 @@ TEST_F(BindingsTest, AMouseLookDragCountsOnlyTheMovementMadeWithItsButtonDown) {
 }
 
 TEST_F(BindingsTest, ABrokenFileIsReportedAndTheBuiltInBindingsServe) {
-    write(R"({"buttons": {"Jump": [3]}})");
-    Input::pressKey("W", true);
-    step();
-    EXPECT_TRUE(Log::contains("input bindings refused, the built-in ones are used"));
-    EXPECT_TRUE(Log::contains("bindings.json, field 'buttons.Jump': key names are strings"));
-    EXPECT_EQ(Input::getAxis("Vertical"), 1.0f);
+    struct Case {
+        const char* text;
+        const char* said;
+    };
+    for (Case c : {Case{R"({"buttons": {"Jump": [3]}})", "bindings.json, field 'buttons.Jump': key names are strings"},
+                   // A mouse flick times this is an infinite turn of the camera.
+                   Case{R"({"axes": {"Mouse X": {"mouse": "x", "scale": -3e38}}})",
+                        "bindings.json, field 'axes.Mouse X.scale': expected a number from -100 to 100"}}) {
+        SCOPED_TRACE(c.text);
+        Input::reset();
+        Log::clear();
+        write(c.text);
+        Input::pressKey("W", true);
+        Input::pressKey("Mouse 1", true);
+        Input::addMouseMotion(vec2(12.0f, 0.0f));
+        step();
+        EXPECT_TRUE(Log::contains("input bindings refused, the built-in ones are used"));
+        EXPECT_TRUE(Log::contains(c.said));
+        EXPECT_EQ(Input::getAxis("Vertical"), 1.0f);
+        EXPECT_TRUE(std::isfinite(Input::getAxis("Mouse X")));
+    }
 }
 
 }  // namespace

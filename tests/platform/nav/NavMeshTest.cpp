@@ -122,6 +122,9 @@ TEST_F(NavMeshTest, SamplingFindsTheNearestPointWithinReachOnTheAskedAreas) {
         {"near the grass, grass only", {0, 0.2f, 19}, 3, 1 << 3, true, {0, 0, 21.5f}, 3},
         {"inside the building", {0, 1, 0}, 2, NavMesh::kAllAreas, false, {}, 0},
         {"a negative reach", {-15, 0, -15}, -1, NavMesh::kAllAreas, false, {}, 0},
+        // Squared, these distances would be infinite inside Detour.
+        {"from beyond the world, with the reach to get here", {3e38f, 0, 0}, 3e38f, NavMesh::kAllAreas, false, {}, 0},
+        {"an absurd reach", {-15, 0.8f, -15}, 3e38f, NavMesh::kAllAreas, true, {-15, 0, -15}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,8 +299,26 @@ TEST_F(NavCacheDamageTest, AFileThatFailsItsChecksIsRefusedRebuiltAndWrittenAgai
         {"a polygon naming a vertex past the tile's",
          sealed([&](Bytes& b) { put<uint16_t>(b, firstCornerAt, 0xfff0); }),
          "tile 0 polygon 0 names vertex 65520"},
+        {"a grid far out of the world", sealed([](Bytes& b) { put<float>(b, navcache::kParamsAt, 1e30f); }),
+         "the grid's origin is not a point of the world"},
+        {"a vertex far outside its tile", sealed([&](Bytes& b) { put<float>(b, tile0 + 100, -3e38f); }),
+         "tile 0 has a vertex outside its bounds"},
         {"bytes after the last tile", sealed([](Bytes& b) { b.insert(b.end(), 16, 0); }),
          "16 bytes after its last tile"},
+        {"detail triangles with no edge on their polygon's outline", sealed([&](Bytes& b) {
+             // Detour looks along those edges for the nearest point from outside a polygon.
+             auto count = [&](size_t field) {
+                 int n = 0;
+                 std::memcpy(&n, &b[tile0 + field], 4);
+                 return static_cast<size_t>(n);
+             };
+             const size_t polys = count(24), verts = count(28), links = count(32), details = count(36),
+                          detailVerts = count(40), detailTris = count(44);
+             const size_t trisAt = tile0 + 100 + 12 * verts + 32 * polys + 12 * links + 12 * details + 12 * detailVerts;
+             for (size_t t = 0; t < detailTris; ++t)
+                 b[trisAt + 4 * t + 3] = 0;
+         }),
+         "tile 0 detail mesh 0 has no edge on its polygon's outline"},
         {"a tile Detour refuses", sealed([&](Bytes& b) {
              // The second tile is the first again: both ask for the same place in the grid.
              auto [at0, size0] = tiles(b)[0];

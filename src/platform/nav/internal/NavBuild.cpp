@@ -25,6 +25,10 @@ static_assert(sizeof(dtNavMeshParams) == navcache::kParamsBytes, "the cache keep
 constexpr int kMaxGridTiles = 1 << 12;
 constexpr int kMaxTilePolys = 1 << 16;
 constexpr uintmax_t kMaxCacheBytes = 512u << 20;
+// No place of a world lies farther out than this, nor is a tile wider: Detour squares distances
+// between its points and a query's, and must never square its way to infinity.
+constexpr float kMaxWorld = 1e6f;
+constexpr float kMaxTileWorld = 1e4f;
 
 struct HeightfieldDeleter {
     void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
@@ -367,9 +371,13 @@ void put(std::vector<unsigned char>& out, const T& value) {
 }  // namespace
 
 std::string checkNavGrid(const dtNavMeshParams& p) {
-    if (!finite(p.orig, 3)) return "the grid's origin is not a finite point";
-    if (!(std::isfinite(p.tileWidth) && p.tileWidth > 0 && std::isfinite(p.tileHeight) && p.tileHeight > 0))
-        return str("the grid's tile size ", p.tileWidth, " x ", p.tileHeight, " is not a positive number");
+    if (!finite(p.orig, 3) || std::abs(p.orig[0]) > kMaxWorld || std::abs(p.orig[1]) > kMaxWorld ||
+        std::abs(p.orig[2]) > kMaxWorld)
+        return "the grid's origin is not a point of the world";
+    if (!(std::isfinite(p.tileWidth) && p.tileWidth > 0 && std::isfinite(p.tileHeight) && p.tileHeight > 0) ||
+        p.tileWidth > kMaxTileWorld || p.tileHeight > kMaxTileWorld)
+        return str("the grid's tile size ", p.tileWidth, " x ", p.tileHeight, " is not a positive number up to ",
+                   kMaxTileWorld);
     if (!powerOfTwo(p.maxTiles) || p.maxTiles > kMaxGridTiles)
         return str("the grid's tile count ", p.maxTiles, " is not a power of two up to ", kMaxGridTiles);
     if (!powerOfTwo(p.maxPolys) || p.maxPolys > kMaxTilePolys)
@@ -422,7 +430,7 @@ std::string checkNavTile(const dtNavMeshParams& p, const std::vector<unsigned ch
     if (expected != tile.size()) return str("is ", tile.size(), " bytes where its counts make ", expected);
 
     if (!finite(h.bmin, 3) || !finite(h.bmax, 3) || h.bmin[0] > h.bmax[0] || h.bmin[1] > h.bmax[1] ||
-        h.bmin[2] > h.bmax[2]) {
+        h.bmin[2] > h.bmax[2] || h.bmin[1] < -kMaxWorld || h.bmax[1] > kMaxWorld) {
         return "has no finite bounds";
     }
     // The tile covers its own square of the grid, give or take a cell.
@@ -459,6 +467,21 @@ std::string checkNavTile(const dtNavMeshParams& p, const std::vector<unsigned ch
         !finite(detailVerts, 3 * static_cast<size_t>(h.detailVertCount))) {
         return "has a vertex that is not a finite point";
     }
+    // Every point lies in the tile's bounds (give or take a tile), so the distances Detour works out
+    // between them stay finite.
+    const float margin = std::max({p.tileWidth, p.tileHeight, h.bmax[1] - h.bmin[1]});
+    auto inBounds = [&](const float* v, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            for (int a = 0; a < 3; ++a) {
+                if (v[3 * i + a] < h.bmin[a] - margin || v[3 * i + a] > h.bmax[a] + margin) return false;
+            }
+        }
+        return true;
+    };
+    if (!inBounds(verts, static_cast<size_t>(h.vertCount)) ||
+        !inBounds(detailVerts, static_cast<size_t>(h.detailVertCount))) {
+        return "has a vertex outside its bounds";
+    }
     for (int i = 0; i < h.polyCount; ++i) {
         const dtPoly& poly = polys[i];
         bool link = i >= h.offMeshBase;
@@ -478,13 +501,18 @@ std::string checkNavTile(const dtNavMeshParams& p, const std::vector<unsigned ch
             uint64_t{d.triBase} + d.triCount > uint64_t(h.detailTriCount)) {
             return str("detail mesh ", i, " reaches past the detail data");
         }
+        // The nearest point of a polygon from outside is looked for along the edges of its detail
+        // triangles that lie on its outline: a polygon without one leaves Detour nothing to read.
+        bool outline = false;
         for (int t = 0; t < d.triCount; ++t) {
             const unsigned char* tri = &detailTris[4 * (size_t{d.triBase} + t)];
             for (int c = 0; c < 3; ++c) {
                 if (tri[c] >= poly.vertCount + d.vertCount)
                     return str("detail mesh ", i, " names corner ", int(tri[c]));
+                if (dtGetDetailTriEdgeFlags(tri[3], c) & DT_DETAIL_EDGE_BOUNDARY) outline = true;
             }
         }
+        if (!outline) return str("detail mesh ", i, " has no edge on its polygon's outline");
     }
     for (int i = 0; i < h.bvNodeCount; ++i) {
         int64_t n = nodes[i].i;

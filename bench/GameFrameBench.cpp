@@ -3,8 +3,8 @@
 // crowd figures also show how the frame grows with the number of characters: the cost that 100
 // fighting gangsters add has to stay close to 100/30 of what 30 add.
 //
-// Each case loads its level once, lets it settle, then times a fixed number of frames, so the
-// game is in the same state in every run. The hero is healed every frame so that he never dies.
+// Each case loads its level once (with no traffic or pedestrians), lets it settle, then times a
+// fixed number of frames, so the game is in the same state in every run. The hero is healed every frame so that he never dies.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -54,6 +54,10 @@ struct GameSession {
         run("load LevelSelection");
         run("set LevelSelectionManager.selectedLevelNumber " + std::to_string(level));
         run("load GamePlay");
+        // The city's traffic and pedestrians come at random and have their own benchmark
+        // (TrafficBench): these frames measure the level and its fight, the same in every run.
+        run("set AIContoller.maxVehicles 0");
+        run("set AIContoller.maxHumans 0");
         run("step 1");
         run("press Canvas/LandingPanel/Panel/Ok");
         hero = Runtime::get().scene().findByPath("Tobbin");

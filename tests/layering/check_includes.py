@@ -39,9 +39,12 @@ LAYERS = {
                          "platform/audio", "platform/ui", "game/vehicles/camera"], [], []),
     "game/vehicles": (["platform/core", "platform/physics", "platform/audio", "platform/render",
                        "platform/input", "game/population", "game/vehicles/camera"], [], []),
+    "game/population/pedestrians": (["platform/core", "platform/physics", "platform/nav", "platform/anim",
+                                     "platform/audio"], [], []),
     "game/combat": (["platform/core", "platform/render"], [], []),
     "game/hero": (["platform/core", "platform/render", "platform/physics", "platform/anim",
-                   "platform/input", "platform/shooter", "game/flow", "game/combat"], [], []),
+                   "platform/input", "platform/shooter", "game/flow", "game/combat",
+                   "game/population/pedestrians"], [], []),
     "app": (["platform/core", "platform/input", "platform/store", "platform/services",
              "platform/render", "platform/audio"], [], ["sdl", "posix"]),
 }

@@ -1,0 +1,52 @@
+#include "game/hero/TagDetector.h"
+
+#include "game/flow/GameManager.h"
+#include "game/population/pedestrians/CivillianAI.h"
+#include "platform/anim/Animator.h"
+#include "platform/core/Registration.h"
+#include "platform/physics/Collider.h"
+
+namespace tobbin {
+namespace {
+
+// A pedestrian wakes or sleeps as a whole: its reaction, its walking and its "move" flag.
+void setAwake(GameObject& pedestrian, bool awake) {
+    if (auto* civilian = pedestrian.getComponent<CivillianAI>()) civilian->setEnabled(awake);
+    setPedestrianWalking(pedestrian, awake);
+    if (auto* animator = pedestrian.getComponent<Animator>(); animator && animator->hasParameter("move"))
+        animator->setBool("move", awake);
+}
+
+}  // namespace
+
+TOBBIN_REGISTER(TagDetector) {}
+
+void leaveVehicleIfDriving() {
+    // The vehicle manager is reached by name: boarding gives it the way out of a car.
+    static bool warned = false;
+    const TypeInfo* type = TypeInfo::find("GameControl");
+    Value held = type && type->instance ? type->instance() : Value();
+    Component* manager = held.is<ComponentValue>() ? held.as<ComponentValue>().component : nullptr;
+    if (manager && manager->isAttached() && manager->callOperation("GetOutVehicle")) return;
+    if (!warned) {
+        warned = true;
+        Log::warning("TagDetector: no vehicle manager with GetOutVehicle; the hero stays where he is");
+    }
+}
+
+void TagDetector::onTriggerEnter(Collider& other) {
+    GameObject& entering = other.gameObject();
+    if (entering.layer() == kPedestrianLayer) setAwake(entering, true);
+    if (entering.compareTag(kLevel8Tag)) {
+        leaveVehicleIfDriving();
+        entering.setActive(false);
+        if (GameManager* gm = GameManager::instance.get()) gm->Level8Pick();
+    }
+}
+
+void TagDetector::onTriggerExit(Collider& other) {
+    GameObject& leaving = other.gameObject();
+    if (leaving.layer() == kPedestrianLayer) setAwake(leaving, false);
+}
+
+}  // namespace tobbin

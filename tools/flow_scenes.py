@@ -491,6 +491,9 @@ HERO_WEAPONS = ["TobbinPistol", "TobbinRifle", "TobbinRifle2", "TobbinBazooka", 
 ROPE_COLOR = [0.92, 0.86, 0.70, 1]
 
 
+DETECTOR_RADIUS = 45
+
+
 def hero_object(look):
     """The hero on foot: a shooter-framework character with the game's health, motor, player input
     and guns, the rope line that the swing and the pull draw, and the dressed look."""
@@ -512,10 +515,15 @@ def hero_object(look):
         {"type": "DeathReset", "respawn": False},
         {"type": "PlatformRider"},
         {"type": "ThirdPersonRig"},
+        {"type": "TagDetector"},
         {"type": "LineRenderer", "enabled": False, "startWidth": 0.1, "endWidth": 0.25, "useWorldSpace": True,
          "startColor": ROPE_COLOR, "endColor": ROPE_COLOR},
     ], [
         look,
+        # The detector's volume: pedestrians inside it walk, those outside it sleep. On layer 2,
+        # so rays pass through it.
+        dict(obj("Detector", [{"type": "SphereCollider", "radius": DETECTOR_RADIUS, "isTrigger": True}],
+                 position=(0, 1, 0)), layer=2),
         obj("HitBurst", [{"type": "ParticleSystem", "playOnAwake": False, "looping": False, "emissionRate": 0,
                           "startSize": 0.15, "startSpeed": 2, "startLifetime": 0.4,
                           "startColor": [0.8, 0.1, 0.1, 1]}], position=(0, 1.2, 0)),

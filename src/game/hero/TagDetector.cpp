@@ -5,6 +5,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/core/Registration.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
 
 namespace tobbin {
 namespace {
@@ -20,6 +21,11 @@ void setAwake(GameObject& pedestrian, bool awake) {
 }  // namespace
 
 TOBBIN_REGISTER(TagDetector) {}
+
+void TagDetector::awake() {
+    for (int layer : {kItemLayer, 0, 20})
+        Physics::ignoreLayerCollision(kVolumeLayer, layer);
+}
 
 void leaveVehicleIfDriving() {
     // The vehicle manager is reached by name: boarding gives it the way out of a car.

@@ -13,7 +13,14 @@ class TagDetector : public Component {
 public:
     static constexpr int kPedestrianLayer = 19;
     static constexpr const char* kLevel8Tag = "Level8Pick";
+    // The detector's trigger volume lies on layer 2 (rays pass it by), and meets neither the items
+    // (layer 11: a body takes an item by touching it, not from the detector's distance), nor the
+    // city's static geometry (layer 0) or the vehicles and road nodes (layer 20), which it has
+    // nothing to do with.
+    static constexpr int kVolumeLayer = 2;
+    static constexpr int kItemLayer = 11;
 
+    void awake() override;
     void onTriggerEnter(Collider& other) override;
     void onTriggerExit(Collider& other) override;
 };

@@ -153,7 +153,8 @@ def walker(index):
     o = body(f"Walker{index}", index, kinematic=True)
     o["components"] += [
         {"type": "Animator", "controller": "pedestrian"},
-        {"type": "npcIndividual", "usualSpeed": 1.0 - 0.04 * index},
+        # Walkers keep to the blocks round them: waypoints within 80 m come first.
+        {"type": "npcIndividual", "usualSpeed": 1.0 - 0.04 * index, "limitRange": True, "range": 80},
         {"type": "CivillianAI"},
     ]
     return o

@@ -78,15 +78,15 @@ struct Street {
         }
         Runtime::get().frame(Console::kFrame);
     }
-    // Walkable places round the hero inside his detector's reach: rings from 5 m out, each on
-    // the mesh with no scenery where the pedestrian would stand.
+    // Walkable places round the hero inside his detector's reach: rings from 5 m out to 40 m, each
+    // on the mesh with no scenery where the pedestrian would stand.
     std::vector<vec3> places(int count) const {
         std::vector<vec3> out;
         if (!hero) return out;
         vec3 centre = hero->transform().position();
-        for (float radius = 5.0f; radius < 40.0f && static_cast<int>(out.size()) < count; radius += 2.0f) {
+        for (float radius = 5.0f; radius < 40.0f; radius += 2.0f) {
             int slots = static_cast<int>(2.0f * kPi * radius / 2.5f);
-            for (int i = 0; i < slots && static_cast<int>(out.size()) < count; ++i) {
+            for (int i = 0; i < slots; ++i) {
                 float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(slots);
                 vec3 p = centre + vec3(std::sin(a), 0.0f, std::cos(a)) * radius;
                 NavMeshHit hit;
@@ -98,7 +98,12 @@ struct Street {
                 if (!blocked) out.push_back(hit.position + vec3(0, 0.05f, 0));
             }
         }
-        return out;
+        // Spread over the whole disc, whatever the count, as a street's people are.
+        if (count <= 0 || static_cast<int>(out.size()) < count) return {};
+        std::vector<vec3> spread;
+        for (int i = 0; i < count; ++i)
+            spread.push_back(out[out.size() * static_cast<size_t>(i) / static_cast<size_t>(count)]);
+        return spread;
     }
     double meanFrameMicros(int frames) {
         auto t0 = std::chrono::steady_clock::now();
@@ -114,7 +119,7 @@ void pedestrians(benchmark::State& state, int count) {
         street.frame();
     const double empty = street.meanFrameMicros(kTimedFrames);
     std::vector<vec3> places = street.places(count);
-    if (static_cast<int>(places.size()) < count) {
+    if (count > 0 && static_cast<int>(places.size()) < count) {
         state.SkipWithError(("only " + std::to_string(places.size()) + " places found").c_str());
         return;
     }

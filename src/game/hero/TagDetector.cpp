@@ -23,7 +23,7 @@ void setAwake(GameObject& pedestrian, bool awake) {
 TOBBIN_REGISTER(TagDetector) {}
 
 void TagDetector::awake() {
-    for (int layer : {kItemLayer, 0, 20})
+    for (int layer : {kItemLayer, 0, 20, kVolumeLayer})
         Physics::ignoreLayerCollision(kVolumeLayer, layer);
 }
 

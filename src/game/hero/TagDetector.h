@@ -15,8 +15,8 @@ public:
     static constexpr const char* kLevel8Tag = "Level8Pick";
     // The detector's trigger volume lies on layer 2 (rays pass it by), and meets neither the items
     // (layer 11: a body takes an item by touching it, not from the detector's distance), nor the
-    // city's static geometry (layer 0) or the vehicles and road nodes (layer 20), which it has
-    // nothing to do with.
+    // city's static geometry (layer 0), the vehicles and road nodes (layer 20) or the other
+    // volumes of layer 2 (the pedestrians' reaction zones), which it has nothing to do with.
     static constexpr int kVolumeLayer = 2;
     static constexpr int kItemLayer = 11;
 

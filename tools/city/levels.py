@@ -156,16 +156,16 @@ def mesh(name, shape, material, position=(0, 0, 0), scale=(1, 1, 1), rotation=No
 def glowing(model, c):
     """An item's visible part: the model spinning at chest height in a soft halo, a thin light
     column and a ring on the ground that show it from afar, and a small light."""
-    glow = {"color": c + [0.28], "blend": "Transparent", "lit": False, "emission": c + [1]}
-    column = {"color": c + [0.22], "blend": "Transparent", "lit": False, "emission": c + [1]}
+    glow = {"color": c + [0.3], "blend": "Transparent", "lit": False, "emission": c + [1]}
+    column = {"color": c + [0.45], "blend": "Transparent", "lit": False, "emission": c + [1]}
     ring = {"color": c + [0.9], "smoothness": 0.2, "emission": [v * 0.8 for v in c] + [1]}
     return [{"name": "Model", "children": [
         {"name": "Spin", "position": [0, 1.1, 0], "children": model},
-        mesh("Halo", "Sphere", glow, (0, 1.1, 0), (1.1, 1.1, 1.1)),
-        mesh("Column", "Cylinder", column, (0, 6, 0), (0.18, 5, 0.18)),
-        mesh("Ring", "Cylinder", ring, (0, 0.05, 0), (1.6, 0.02, 1.6)),
+        mesh("Halo", "Sphere", glow, (0, 1.1, 0), (1.4, 1.4, 1.4)),
+        mesh("Column", "Cylinder", column, (0, 9, 0), (0.4, 8, 0.4)),
+        mesh("Ring", "Cylinder", ring, (0, 0.05, 0), (2.0, 0.02, 2.0)),
         {"name": "Light", "position": [0, 1.4, 0],
-         "components": [{"type": "Light", "lightType": "Point", "color": c + [1], "intensity": 1.6, "range": 6}]},
+         "components": [{"type": "Light", "lightType": "Point", "color": c + [1], "intensity": 2.5, "range": 8}]},
     ]}]
 
 
@@ -244,7 +244,7 @@ def level_group(n):
                          "components": [{"type": "BoxCollider", "size": [1.2, 1.8, 1.2], "center": [0, 0.9, 0],
                                          "isTrigger": True},
                                         {"type": "ObjectRotation", "Object": "Levels/lv8/Briefcase/Model/Spin"}],
-                         "children": glowing(case, [1.0, 0.8, 0.25])})
+                         "children": glowing(case, [1.0, 1.0, 1.0])})
     children += pickups(n) + pedestrians(n)
     return {"name": f"lv{n}", "active": False,
             "components": [{"type": "LevelStats", "cashReward": CASH[n - 1],

@@ -198,11 +198,13 @@ TEST_F(PickupsAndCiviliansTest, EveryEnterWakesAPedestrianAndEveryLeavePutsItToS
     frames(3);
     killed->getComponent<AICharacterControl>()->killByVehicle();
     frames(2);
+    ASSERT_EQ(killed->getComponent<CivillianAI>(), nullptr) << "the dead do not react";
     auto awake = [](GameObject& p) {
         auto* agent = p.getComponent<NavMeshAgent>();
         auto* walking = p.getComponent<npcIndividual>();
         auto* wandering = p.getComponent<AICharacterControl>();
-        bool on = p.getComponent<CivillianAI>()->enabled();
+        auto* civilian = p.getComponent<CivillianAI>();
+        bool on = !civilian || civilian->enabled();
         if (agent) on = on && agent->enabled();
         if (walking) on = on && walking->enabled();
         if (wandering) on = on && wandering->enabled();
@@ -211,7 +213,8 @@ TEST_F(PickupsAndCiviliansTest, EveryEnterWakesAPedestrianAndEveryLeavePutsItToS
     auto asleep = [](GameObject& p) {
         auto* agent = p.getComponent<NavMeshAgent>();
         auto* walking = p.getComponent<npcIndividual>();
-        bool off = !p.getComponent<CivillianAI>()->enabled();
+        auto* civilian = p.getComponent<CivillianAI>();
+        bool off = !civilian || !civilian->enabled();
         if (walking) off = off && !p.getComponent<Animator>()->getBool("move");
         if (agent) off = off && !agent->enabled();
         if (walking) off = off && !walking->enabled();

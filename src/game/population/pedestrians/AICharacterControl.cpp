@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "game/population/pedestrians/CivillianAI.h"
 #include "game/population/pedestrians/PedestrianRandom.h"
 #include "game/population/pedestrians/ThirdPersonCharacter.h"
 #include "platform/anim/Animator.h"
@@ -137,6 +138,8 @@ void AICharacterControl::killByVehicle() {
     if (auto* c = self.getComponent<Collider>()) c->setIsTrigger(true);
     if (auto* a = self.getComponent<NavMeshAgent>()) destroy(*a);
     if (auto* c = self.getComponent<ThirdPersonCharacter>()) c->setEnabled(false);
+    // The dead do not wave at the hero.
+    if (auto* c = self.getComponent<CivillianAI>()) destroy(*c);
     // The rig falls as a ragdoll where it has one; a rig without one plays the characters' death.
     Animator* animator = self.getComponent<Animator>();
     if (DisableRagdoll(true) > 0) {

@@ -515,15 +515,12 @@ def hero_object(look):
         {"type": "DeathReset", "respawn": False},
         {"type": "PlatformRider"},
         {"type": "ThirdPersonRig"},
-        {"type": "TagDetector"},
+        # Pedestrians within DETECTOR_RADIUS of the hero walk, those further away sleep.
+        {"type": "TagDetector", "volumeRadius": DETECTOR_RADIUS},
         {"type": "LineRenderer", "enabled": False, "startWidth": 0.1, "endWidth": 0.25, "useWorldSpace": True,
          "startColor": ROPE_COLOR, "endColor": ROPE_COLOR},
     ], [
         look,
-        # The detector's volume: pedestrians inside it walk, those outside it sleep. On layer 2,
-        # so rays pass through it.
-        dict(obj("Detector", [{"type": "SphereCollider", "radius": DETECTOR_RADIUS, "isTrigger": True}],
-                 position=(0, 1, 0)), layer=2),
         obj("HitBurst", [{"type": "ParticleSystem", "playOnAwake": False, "looping": False, "emissionRate": 0,
                           "startSize": 0.15, "startSpeed": 2, "startLifetime": 0.4,
                           "startColor": [0.8, 0.1, 0.1, 1]}], position=(0, 1.2, 0)),

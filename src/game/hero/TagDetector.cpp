@@ -6,6 +6,7 @@
 #include "platform/core/Registration.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/SphereCollider.h"
 
 namespace tobbin {
 namespace {
@@ -20,11 +21,33 @@ void setAwake(GameObject& pedestrian, bool awake) {
 
 }  // namespace
 
-TOBBIN_REGISTER(TagDetector) {}
+TOBBIN_REGISTER(TagDetector) {
+    t.field("volumeRadius", &TagDetector::volumeRadius, 0.0f, 500.0f);
+    t.field("volume", &TagDetector::volume);
+}
 
 void TagDetector::awake() {
     for (int layer : {kItemLayer, 0, 20, kVolumeLayer})
         Physics::ignoreLayerCollision(kVolumeLayer, layer);
+    GameObject& v = Runtime::get().createObject(kVolumeName, &gameObject());
+    v.setLayer(kVolumeLayer);
+    v.transform().setLocalPosition(vec3(0, 1, 0));
+    auto& sphere = v.addComponent<SphereCollider>();
+    sphere.setRadius(volumeRadius);
+    sphere.setIsTrigger(true);
+    volume = Ref<GameObject>(&v);
+}
+
+void TagDetector::onEnable() {
+    if (GameObject* v = volume.tryGet()) v->setActive(true);
+}
+
+void TagDetector::onDisable() {
+    if (GameObject* v = volume.tryGet()) v->setActive(false);
+}
+
+void TagDetector::onDestroy() {
+    if (GameObject* v = volume.tryGet(); v && !v->isDestroyed()) destroy(*v);
 }
 
 void leaveVehicleIfDriving() {

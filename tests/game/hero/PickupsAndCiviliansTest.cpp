@@ -242,6 +242,39 @@ TEST_F(PickupsAndCiviliansTest, EveryEnterWakesAPedestrianAndEveryLeavePutsItToS
         EXPECT_NE(Log::lines()[i].level, LogLevel::Error) << Log::lines()[i].text;
 }
 
+TEST_F(PickupsAndCiviliansTest, ADetectorGivenToACarBringsItsVolumeAndTakesItAway) {
+    enter(1);
+    ASSERT_NE(hero().getComponent<TagDetector>(), nullptr);
+    TagDetector& onFoot = *hero().getComponent<TagDetector>();
+    ASSERT_TRUE(onFoot.volume);
+    onFoot.setEnabled(false);  // the hero drives: his own detector is off
+    EXPECT_FALSE(onFoot.volume->activeSelf());
+    const vec3 home = hero().transform().position();
+    GameObject* walker = Runtime::get().instantiate("Walker0", home + vec3(0, 0.05f, 12), quat(1, 0, 0, 0));
+    GameObject* car = Runtime::get().instantiate("CarHatchback", home + vec3(0, 0.6f, -150), quat(1, 0, 0, 0));
+    ASSERT_TRUE(walker && car);
+    frames(3);
+    setPedestrianWalking(*walker, false);
+    walker->getComponent<CivillianAI>()->setEnabled(false);
+    TagDetector& driven = car->addComponent<TagDetector>();
+    frames(2);
+    GameObject* volume = driven.volume.tryGet();
+    ASSERT_NE(volume, nullptr);
+    EXPECT_EQ(volume->parent(), car);
+    EXPECT_EQ(volume->layer(), TagDetector::kVolumeLayer);
+    const auto volumeLife = volume->lifeToken();
+    EXPECT_FALSE(walker->getComponent<npcIndividual>()->enabled()) << "asleep while the car is far";
+
+    put(*car, home + vec3(4, 0.6f, 0));
+    frames(2);
+    EXPECT_TRUE(walker->getComponent<npcIndividual>()->enabled()) << "the car's detector woke it";
+    destroy(driven);
+    frames(2);
+    EXPECT_FALSE(volumeLife->alive) << "the volume goes with the detector";
+    onFoot.setEnabled(true);
+    EXPECT_TRUE(onFoot.volume->activeSelf());
+}
+
 TEST_F(PickupsAndCiviliansTest, APedestrianReactsToTheHeroAloneAndSaysSomethingEachTime) {
     enter(1);
     const vec3 home = hero().transform().position();

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <time.h>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -35,6 +35,13 @@ namespace fs = std::filesystem;
 
 constexpr int kSettleFrames = 60;
 constexpr int kTimedFrames = 300;
+
+// This thread's processor time: on a shared machine the wall clock also counts the waits for a core.
+double cpuMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
 
 struct Street {
     Console console;
@@ -106,10 +113,10 @@ struct Street {
         return spread;
     }
     double meanFrameMicros(int frames) {
-        auto t0 = std::chrono::steady_clock::now();
+        double t0 = cpuMicros();
         for (int i = 0; i < frames; ++i)
             frame();
-        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / frames;
+        return (cpuMicros() - t0) / frames;
     }
 };
 
@@ -129,11 +136,10 @@ void pedestrians(benchmark::State& state, int count) {
     }
     for (int i = 0; i < kSettleFrames; ++i)
         street.frame();
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = cpuMicros();
     for (auto _ : state)
         street.frame();
-    double full = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() /
-                  static_cast<double>(state.iterations());
+    double full = (cpuMicros() - t0) / static_cast<double>(state.iterations());
     state.counters["pedestrians"] = count;
     state.counters["frame_without_us"] = empty;
     if (count > 0) state.counters["us_per_pedestrian"] = (full - empty) / count;

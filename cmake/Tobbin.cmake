@@ -11,6 +11,7 @@ set(TOBBIN_FENCED_HEADERS
   "epoxy/gl.h|PkgConfig::EPOXY"
   "epoxy/egl.h|PkgConfig::EPOXY"
   "epoxy/glx.h|PkgConfig::EPOXY"
+  "GLES3/gl3.h|PkgConfig::GLESV2"
   "sqlite3.h|PkgConfig::SQLITE3"
   "SDL2/SDL.h|PkgConfig::SDL2"
   "SDL2/SDL_ttf.h|PkgConfig::SDL2_TTF"

@@ -11,6 +11,7 @@ import sys
 # The world of the game scene (city, level groups, start poses, briefings) comes from tools/city.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "city"))
 from levels import LANDING, START, world  # noqa: E402
+from citymap import MAP_MAX, MAP_MIN  # noqa: E402
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "scenes")
 
@@ -517,10 +518,16 @@ def hero_object(look):
         {"type": "ThirdPersonRig"},
         # Pedestrians within DETECTOR_RADIUS of the hero walk, those further away sleep.
         {"type": "TagDetector", "volumeRadius": DETECTOR_RADIUS},
+        # Taking over vehicles: these are the parts of him that rest while he sits in one.
+        {"type": "DriveVehicle", "characterComponents": {
+            k: "Tobbin" for k in ("myRigidbody", "mySounds", "myCollider", "myInput", "myEffects", "myInventory",
+                                  "myActor", "myAlerts", "myDeath", "myHealth", "myPlateforum", "myMotor", "myTpc")}},
         {"type": "LineRenderer", "enabled": False, "startWidth": 0.1, "endWidth": 0.25, "useWorldSpace": True,
          "startColor": ROPE_COLOR, "endColor": ROPE_COLOR},
     ], [
         look,
+        # Where the rope of the car pull leaves his hand.
+        obj("PullOrigin", position=(0.35, 1.35, 0.3)),
         obj("HitBurst", [{"type": "ParticleSystem", "playOnAwake": False, "looping": False, "emissionRate": 0,
                           "startSize": 0.15, "startSpeed": 2, "startLifetime": 0.4,
                           "startColor": [0.8, 0.1, 0.1, 1]}], position=(0, 1.2, 0)),
@@ -535,6 +542,11 @@ def follow_camera():
          "backgroundColor": [0.55, 0.68, 0.85, 1]},
         {"type": "AudioListener"},
         {"type": "FollowCamera", "target": "Tobbin", "distance": 4.2, "height": 1.7, "shoulder": 0.6},
+    ], [
+        # The pull aims where the camera looks, through the crosshair at the screen's middle; the ray
+        # starts past the hero so that it never takes him for the target.
+        obj("PullAim", [{"type": "PullCarScript", "player": "Tobbin", "pullOrigin": "Tobbin/PullOrigin"}],
+            position=(0, 0, 5)),
     ], position=(START[0][0], START[0][1] + 3, START[0][2] - 6), tag="MainCamera")
 
 
@@ -623,8 +635,41 @@ def driving_controls():
         pedal("BrakeReverse", "BRAKE", (-335, 95), 120, [0.86, 0.26, 0.24, 0.85], "VehicleAccelBack", -1.0, 0.0),
         pedal("HandBrake", "HAND\nBRAKE", (-335, 235), 110, dark, "VehicleHandBrake", True, False, font=17),
         pedal("Boost", "NITRO", (-160, 345), 104, [0.20, 0.50, 0.90, 0.85], "VehicleShift", True, False, font=20),
-        round_button("Camera", "CAM", (-70, -140), 86, dark, [call("VehicleCamera", "CameraSwitch", "VehicleCamera")],
+        round_button("Camera", "CAM", (-70, -140), 86, dark, [call("GameControl", "CameraSwitch", "GameControl")],
                      font=20, anchor=(1, 1)),
+        # Inside the driving panel, so that it goes with it when the hero is on his feet again.
+        button("GetOut", "GET OUT", (-230, -140), (170, 72), [call("GameControl", "GetOutVehicle", "GameControl")],
+               ORANGE, anchor=(1, 1), font=24),
+    ], active=False)
+
+
+def tachometer():
+    """The driving display: engine speed on a dial with its needle, the boost bar under it, and
+    the speed and gear in the middle. Shown while the hero drives."""
+    # The needle turns from 175 degrees (engine stopped) to -90 (6000 turns a minute and over): one
+    # tick a 600 turns, the last four in red.
+    def tick(i):
+        red = i >= 9
+        return obj(f"Tick{i}", [rect((0, 0), (0, 0))], [
+            obj("Mark", [rect((0, 98), (5 if i % 5 else 7, 18 if i % 5 else 26)),
+                         image([0.95, 0.3, 0.22, 1] if red else [1, 1, 1, 0.8], "White", raycastTarget=False)]),
+        ], rotation=(0, 0, round(175 - i * 26.5, 2)))
+    ticks = [tick(i) for i in range(11)]
+    return obj("Tachometer", [rect((0, -20), (250, 250), (0.5, 1), None, (0.5, 1))], [
+        obj("Dial", [fill(), image([0.06, 0.07, 0.10, 0.8], "Circle", raycastTarget=False)]),
+        obj("Ring", [fill(), image([1, 1, 1, 0.35], "Ring", raycastTarget=False)]),
+        obj("Ticks", [rect((0, 0), (0, 0))], ticks),
+        obj("Needle", [rect((0, 0), (8, 200)), image([0, 0, 0, 0], None, raycastTarget=False)], [
+            obj("Blade", [rect((0, 52), (7, 100)), image([1, 0.45, 0.15, 1], "RoundedRect", raycastTarget=False)]),
+        ], rotation=(0, 0, 175)),
+        obj("Hub", [rect((0, 0), (26, 26)), image([0.85, 0.85, 0.9, 1], "Circle", raycastTarget=False)]),
+        obj("Speed", [rect((0, -42), (180, 52)), text("0", 40, True)]),
+        obj("Unit", [rect((0, -74), (120, 24)), text("KM/H", 16, color=DIM)]),
+        obj("Gear", [rect((0, 44), (80, 48)), text("N", 34, True)]),
+        obj("ShiftBar", [rect((0, -110), (200, 14)), image([0, 0, 0, 0.6], "RoundedRect", raycastTarget=False)], [
+            obj("Fill", [rect((-100, 0), (200, 14), (0.5, 0.5), None, (0, 0.5)),
+                         image([0.25, 0.6, 1.0, 0.95], "RoundedRect", raycastTarget=False)]),
+        ]),
     ], active=False)
 
 
@@ -719,6 +764,100 @@ def tutorial_handler():
     ], active=False)  # LET'S GO starts it, once the briefing is read
 
 
+# ---------------------------------------------------------------- minimap and enemy indicators
+MAP_PICTURE = {"picture": "CityMap", "worldMin": list(MAP_MIN), "worldMax": list(MAP_MAX)}
+RADAR_SIZE = 190  # the radar's disc, top left: under the pause button and clear of the weapon panel
+RADAR_ICON = 12  # the markers' icons (the car, gangster and item templates use about this size)
+BIG_MAP_FRAME = (1160, 600)
+BIG_MAP_HALF_HEIGHT = 240  # metres from the big map's centre to its top edge
+
+
+def enemy_indicators():
+    """The health bars and edge arrows of the enemies: over the HUD's controls (they take no
+    presses), so an arrow at the edge stays readable over the stick, under the big map and menus."""
+    return obj("EnemyIndicators", [fill(), {"type": "EnemyDisplayManager", "HealthPrototype": "EnemyHealthBar",
+                                            "ArrowPrototype": "EnemyArrow", "Player": "Tobbin", "Offset": [0, 0.012],
+                                            "HeadHeight": 2.0}])
+
+
+def indicator_templates():
+    """The two indicator templates: a bar filled by the enemy's health and an arrow pointing up."""
+    bar = obj("EnemyHealthBar", [rect((0, 0), (84, 12)), image([0, 0, 0, 0.6], raycastTarget=False)], [
+        obj("Fill", [rect((0, 0), (-4, -4), (0, 0), (1, 1)),
+                     image([0.92, 0.22, 0.18, 1], "White", imageType="Filled", fillMethod="Horizontal",
+                           fillAmount=1.0, raycastTarget=False),
+                     {"type": "HealthBar"}]),
+    ])
+    arrow = obj("EnemyArrow", [rect((0, 0), (40, 40)), image([0.95, 0.25, 0.2, 0.9], "Arrow", raycastTarget=False)])
+    for t in (bar, arrow):
+        with open(os.path.join(OUT, "..", "templates", t["name"] + ".json"), "w") as f:
+            json.dump(t, f, indent=1)
+            f.write("\n")
+
+
+def minimap():
+    """The radar: the city's map round the hero, north up, with the hero's arrow in the middle and
+    the markers' icons; things just beyond its reach sit faded on the rim. A tap opens the big map.
+    It lies over the enemy indicators, so no health bar is ever drawn across it."""
+    inner = RADAR_SIZE - 12
+    return obj("Minimap", [rect((24 + RADAR_SIZE / 2, -194 - RADAR_SIZE / 2), (RADAR_SIZE, RADAR_SIZE), (0, 1)),
+                           image([0.06, 0.08, 0.11, 0.9], "Circle"),
+                           {"type": "Button", "onClick": [call("Canvas/BigMap", "SetActive", "GameObject", True),
+                                                          call("GameControl", "ShowBigMap", "GameUI", True)]},
+                           {"type": "MapCanvasController", "playerTransform": "Tobbin", "radarDistance": 10,
+                            "scale": 5, "hideOutOfRadius": False, "maxRadarDistance": 16, "useOpacity": True,
+                            "minimalOpacity": 0.35, "rotateMap": False}], [
+        obj("InnerMap", [rect((0, 0), (inner, inner)), {"type": "InnerMap"}], [
+            obj("Picture", [fill(), {"type": "MapPicture", **MAP_PICTURE, "radar": "Canvas/Minimap",
+                                     "markerSize": RADAR_ICON, "raycastTarget": True}]),
+            obj("MarkerGroup", [fill(), {"type": "MarkerGroup"}]),
+        ]),
+        obj("Rim", [rect((0, 0), (inner + 6, inner + 6)), image([1, 1, 1, 0.85], "MapRim", raycastTarget=False)]),
+        obj("North", [rect((0, inner / 2 + 12), (24, 24)), image([0.06, 0.08, 0.11, 0.95], "Circle",
+                                                                raycastTarget=False)], [
+            obj("Label", [fill(), text("N", 15, True, shadow=False)])]),
+        obj("Arrow", [rect((0, 0), (28, 28)), image(WHITE, "MapArrowHero", raycastTarget=False), {"type": "MapArrow"}]),
+    ])
+
+
+def big_map_camera():
+    """The big map's view: a camera looking straight down that never draws; the big map shows the
+    ground it frames and the drag moves it."""
+    return obj("BigMapCamera", [{"type": "Camera", "enabled": False, "orthographic": True,
+                                 "orthographicSize": BIG_MAP_HALF_HEIGHT, "depth": -10}],
+               position=(START[0][0], 400, START[0][2]), rotation=(90, 0, 0))
+
+
+def big_map():
+    """The city map over the whole screen: it opens on the hero and pans by dragging."""
+    w, h = BIG_MAP_FRAME
+    inset = 16
+    half_w = BIG_MAP_HALF_HEIGHT * (w - inset) / (h - inset)
+    # The drag keeps the picture under the finger: metres per canvas unit over the axis units the
+    # drag counts per canvas unit.
+    sensitivity = 0.1
+    pan = round(2 * BIG_MAP_HALF_HEIGHT / (h - inset) / sensitivity, 3)
+    limit_min = [min(MAP_MIN[0] + half_w, (MAP_MIN[0] + MAP_MAX[0]) / 2), MAP_MIN[1] + BIG_MAP_HALF_HEIGHT]
+    limit_max = [max(MAP_MAX[0] - half_w, (MAP_MIN[0] + MAP_MAX[0]) / 2), MAP_MAX[1] - BIG_MAP_HALF_HEIGHT]
+    return obj("BigMap", [fill(), image([0.04, 0.05, 0.08, 0.94], None)], [
+        obj("Frame", [rect((0, -22), (w, h)), image(SLATE_LIGHT)], [
+            obj("Picture", [rect((0, 0), (-inset, -inset), (0, 0), (1, 1)),
+                            {"type": "MapPicture", **MAP_PICTURE, "view": "BigMapCamera", "hero": "Tobbin",
+                             "heroSprite": "MapArrowHero", "heroSize": 34, "iconSize": 20},
+                            {"type": "MoveMap", "bigMapView": "BigMapCamera", "centreOn": "Tobbin",
+                             "sensitivity": sensitivity, "panSpeed": pan,
+                             "limitMin": [round(v, 2) for v in limit_min],
+                             "limitMax": [round(v, 2) for v in limit_max]}]),
+        ]),
+        label("Title", "CITY MAP", (40, -34), (400, 44), 30, anchor=(0, 1), pivot=(0, 0.5), bold=True,
+              align="MiddleLeft"),
+        label("Hint", "Drag to move the map", (0, -34), (500, 40), 20, anchor=(0.5, 1), color=DIM),
+        button("Close", "CLOSE", (-30, -34), (150, 52), [call("Canvas/BigMap", "SetActive", "GameObject", False),
+                                                         call("GameControl", "ShowBigMap", "GameUI", False)],
+               ORANGE, anchor=(1, 1), pivot=(1, 0.5), font=22),
+    ], active=False)
+
+
 def game(use_rig):
     gm = "GameManager"
     ui = "Canvas"
@@ -750,6 +889,10 @@ def game(use_rig):
         obj("HUD", [fill()], [
             on_foot_controls(),
             driving_controls(),
+            tachometer(),
+            # Shown while the hero stands at a vehicle's door handle.
+            button("GetIn", "GET IN", (0, 170), (220, 80), [call("GameControl", "GetInVehicle", "GameControl")],
+                   GREEN, anchor=(0.5, 0), font=30, active=False),
             button("Pause", "II", (24, -24), (84, 84), [call(gm, "OnPause", "UIManager")], SLATE,
                    anchor=(0, 1), pivot=(0, 1), font=34),
             obj("HeroHealth", [rect((130, -40), (300, 22), (0, 1), None, (0, 0.5)), image([0, 0, 0, 0.5])], [
@@ -771,6 +914,9 @@ def game(use_rig):
                 obj("Dot", [rect((0, 0), (8, 8)), image([1, 0.5, 0.2, 1], "Circle", raycastTarget=False)]),
             ]),
         ]),
+        enemy_indicators(),
+        minimap(),
+        big_map(),
         weapon_panel(),
         tutorial_ui(gm),
         obj("PickUpTextPanel", [fill()], banners),
@@ -841,7 +987,17 @@ def game(use_rig):
         hero,
         follow_camera(),
         vehicle_camera(),
-        obj("GameControl", [{"type": "GameControl", "controlMode": "touch"}]),
+        big_map_camera(),
+        obj("GameControl", [{"type": "GameControl", "controlMode": "touch", "getInVehicle": f"{ui}/HUD/GetIn"},
+                            {"type": "GameUI", "getOutBtn": f"{ui}/HUD/Driving/GetOut",
+                             "onFootOnly": [f"{ui}/HUD/Weapons", f"{ui}/HUD/Ammo"],
+                             "panels": {"tachometer": f"{ui}/HUD/Tachometer", "bigMap": f"{ui}/BigMap",
+                                        "vehicleControl": f"{ui}/HUD/Driving",
+                                        "playerControl": f"{ui}/HUD/Controls"},
+                             "vehicleUI": {"tachometerNeedle": f"{ui}/HUD/Tachometer/Needle",
+                                           "barShiftGUI": f"{ui}/HUD/Tachometer/ShiftBar/Fill",
+                                           "speedText": f"{ui}/HUD/Tachometer/Speed",
+                                           "gearText": f"{ui}/HUD/Tachometer/Gear"}}]),
         # Every car's tyre marks, in one mesh at the world origin.
         obj("Skidmarks", [{"type": "MeshFilter"}, {"type": "MeshRenderer", "material": "SkidMark", "castShadows": False},
                           {"type": "Skidmarks", "maxMarks": 2048}]),
@@ -867,6 +1023,7 @@ def main():
     shops(use_rig)
     level_selection()
     game(use_rig)
+    indicator_templates()
     with open(os.path.join(OUT, "build.json"), "w") as f:
         json.dump({"scenes": ["Consent", "Menu", "Character Selection", "Gun Selection", "LevelSelection",
                               "GamePlay"]}, f)

@@ -4,7 +4,7 @@
 TOBBIN_PACKAGES=(
   cmake g++ make pkg-config
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
-  libepoxy-dev libgl1-mesa-dri libglm-dev
+  libepoxy-dev libgles-dev libgl1-mesa-dri libglm-dev
   libbullet-dev librecast-dev libopenal-dev
   libsqlite3-dev nlohmann-json3-dev zlib1g-dev python3
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -14,7 +14,7 @@ struct AppOptions {
     std::optional<std::string> screenshot;  // --screenshot FILE: render, write a PNG, quit
     int frames = 30;                        // --frames N: frames to render before the screenshot
     bool stats = false;                     // --stats: frame rate and draw calls shown (F3 toggles)
-    int width = 1280;
+    int width = 1280;                       // --size WxH: the window's size
     int height = 720;
 };
 
@@ -24,5 +24,9 @@ bool loadStartScene(const AppOptions& options);
 // Runs the game in a window. Returns the exit code, or nullopt when no window can be opened
 // here (no display, no GL), in which case the caller falls back to the headless console.
 std::optional<int> runWindow(const AppOptions& options);
+
+// Tells the store where the system keeps this app's files (SDL's preference path), used when
+// neither TOBBIN_DATA_DIR nor XDG_DATA_HOME says otherwise.
+void useSystemDataFolder();
 
 }  // namespace tobbin

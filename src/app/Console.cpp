@@ -567,7 +567,8 @@ std::string cmdStore(std::string_view args) {
         Store::shared().setInt(trim(rest.substr(0, space)), parseInt(trim(rest.substr(space)), "an integer"));
         return "ok";
     }
-    throw CommandError("store get KEY | store set KEY VALUE");
+    if (verb == "pending") return std::to_string(Store::shared().pendingWrites());
+    throw CommandError("store get KEY | store set KEY VALUE | store pending");
 }
 
 }  // namespace
@@ -703,6 +704,10 @@ std::string Console::executeRaw(std::string_view line) {
             if (!screenshot) throw CommandError("a screenshot needs a window (--console)");
             std::string failure = screenshot(std::string(args));
             return failure.empty() ? "ok" : "error: " + failure;
+        }
+        if (cmd == "app") {
+            if (!appEvent) throw CommandError("the app's life needs a window (--console)");
+            return appEvent(trim(args));
         }
         if (cmd == "quit") {
             quit_ = true;

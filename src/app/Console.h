@@ -29,6 +29,10 @@ public:
     // `screenshot FILE`: set by the window program, which renders a frame and writes it to FILE;
     // returns an error text, empty when the picture was written. Unset without a window.
     std::function<std::string(const std::string& file)> screenshot;
+    // `app background|foreground|lowmemory`: set by the window program, which sends the system's
+    // event of that name through SDL and handles it; answers "background" or "foreground" (with
+    // no word, just which). Unset without a window.
+    std::function<std::string(std::string_view what)> appEvent;
 
 private:
     std::string executeRaw(std::string_view line);

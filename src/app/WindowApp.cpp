@@ -4,6 +4,12 @@
 // frame and swaps. With --screenshot it renders a fixed number of frames of exactly 1/60 s and
 // writes the last one to a PNG. With --stats (or after F3) the window's title shows the frame
 // rate and the renderer's draw calls, and standard error has them once a second.
+//
+// A phone's life: SDL's application events send the game to the background (the level pauses,
+// sound stops, saved progress is put on disk, nothing is drawn until it is in front again) and
+// warn of low memory (caches that can be rebuilt are dropped). The screen's density (phones only,
+// or TOBBIN_SCREEN_DPI) and its safe area (TOBBIN_SAFE_AREA="left,top,right,bottom" in pixels)
+// go to the UI, which scales with them and keeps its controls out of the hidden margins.
 
 #include <SDL2/SDL.h>
 
@@ -12,8 +18,11 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "app/AppLife.h"
 #include "app/AppOptions.h"
 #include "app/Console.h"
 #include "platform/audio/Audio.h"
@@ -24,9 +33,21 @@
 #include "platform/render/Graphics.h"
 #include "platform/render/Png.h"
 #include "platform/services/Platform.h"
+#include "platform/store/Store.h"
 
 namespace tobbin {
 namespace {
+
+// "left,top,right,bottom" in pixels; nullopt (reported) when it cannot be read.
+std::optional<ScreenInsets> parseInsets(const char* text) {
+    float l = 0, t = 0, r = 0, b = 0;
+    char end = 0;
+    if (std::sscanf(text, "%f,%f,%f,%f%c", &l, &t, &r, &b, &end) != 4) {
+        Log::warning(str("TOBBIN_SAFE_AREA '", text, "' is not left,top,right,bottom in pixels; left out"));
+        return std::nullopt;
+    }
+    return ScreenInsets{l, r, t, b};
+}
 
 class Window {
 public:
@@ -37,13 +58,18 @@ public:
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
     }
 
+    // Whether the game plays sound when in front: the life events stop it and bring it back.
+    void setSound(bool sound) { life_ = AppLife(sound); }
+
     bool open(const AppOptions& options) {
+        // A GLES-only build has no desktop GL: SDL makes its context through EGL and libGLESv2.
+        if (Graphics::glesOnly()) SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
             Log::warning(str("no video here: ", SDL_GetError()));
             return false;
         }
         const char* es = std::getenv("TOBBIN_GLES");
-        gles_ = es && std::strcmp(es, "1") == 0;
+        gles_ = Graphics::glesOnly() || (es && std::strcmp(es, "1") == 0);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
                             gles_ ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -70,6 +96,7 @@ public:
         // Said where a player sees it: a slow picture on a machine without a GPU driver is explained.
         std::cerr << "tobbin: render quality: " << Graphics::renderQuality().describe()
                   << " (TOBBIN_MSAA and TOBBIN_SHADOWS change it)\n";
+        if (const char* area = std::getenv("TOBBIN_SAFE_AREA"); area && *area) insets_ = parseInsets(area);
         resized();
         return true;
     }
@@ -86,6 +113,25 @@ public:
         double measured = 0.0, worst = 0.0;
         int counted = 0;
         Console console;
+        console.appEvent = [this](std::string_view what) -> std::string {
+            // Through SDL's own queue, as the system's events come; handled before the answer.
+            auto push = [](Uint32 type) {
+                SDL_Event e{};
+                e.type = type;
+                SDL_PushEvent(&e);
+            };
+            if (what == "background") {
+                push(SDL_APP_WILLENTERBACKGROUND), push(SDL_APP_DIDENTERBACKGROUND);
+            } else if (what == "foreground") {
+                push(SDL_APP_WILLENTERFOREGROUND), push(SDL_APP_DIDENTERFOREGROUND);
+            } else if (what == "lowmemory") {
+                push(SDL_APP_LOWMEMORY);
+            } else if (!what.empty()) {
+                return "error: app background|foreground|lowmemory";
+            }
+            pollEvents();
+            return life_.inBackground() ? "background" : "foreground";
+        };
         console.screenshot = [](const std::string& file) -> std::string {
             // The picture is of a frame of its own: the last one drawn may already be swapped out.
             Runtime::get().frame(Console::kFrame);
@@ -100,6 +146,13 @@ public:
             if (options.console) {
                 console.pumpAvailable(0, std::cout);
                 if (console.quitRequested()) Platform::quit();
+            }
+            if (life_.inBackground()) {
+                // Nothing is drawn behind another app (a phone may even have taken the surface);
+                // the game waits for the system's word, and the frame clock starts again on return.
+                SDL_WaitEventTimeout(nullptr, 50);
+                last = SDL_GetPerformanceCounter();
+                continue;
             }
             Uint64 now = SDL_GetPerformanceCounter();
             float dt = options.screenshot ? 1.0f / 60.0f
@@ -177,6 +230,25 @@ private:
         SDL_GL_GetDrawableSize(window_, &drawableW_, &drawableH_);
         Screen::setSize(drawableW_, drawableH_);
         Graphics::setDrawableSize(drawableW_, drawableH_);
+        if (insets_) Screen::setInsets(*insets_);
+        Screen::setDpi(screenDpi());
+    }
+
+    // The density the UI scales by: TOBBIN_SCREEN_DPI when set, a phone's own panel, otherwise
+    // unknown (a desktop monitor's reported density is too often wrong to size controls by).
+    float screenDpi() const {
+        if (const char* forced = std::getenv("TOBBIN_SCREEN_DPI"); forced && *forced) {
+            float dpi = std::strtof(forced, nullptr);
+            if (dpi > 0.0f) return dpi;
+            Log::warning(str("TOBBIN_SCREEN_DPI '", forced, "' is not a density; left out"));
+            return 0.0f;
+        }
+        if (!Platform::isMobile()) return 0.0f;
+        float diagonal = 0.0f;
+        int display = SDL_GetWindowDisplayIndex(window_);
+        if (display < 0 || SDL_GetDisplayDPI(display, &diagonal, nullptr, nullptr) != 0) return 0.0f;
+        // SDL speaks of window points; the UI of drawable pixels.
+        return diagonal * static_cast<float>(drawableW_) / static_cast<float>(std::max(1, windowW_));
     }
 
     // Window points (top-left origin) to drawable pixels from the bottom-left corner.
@@ -206,7 +278,20 @@ private:
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
                 case SDL_QUIT:
+                case SDL_APP_TERMINATING:
                     Platform::quit();
+                    break;
+                // A phone may kill the game at any moment once it is behind another app: the
+                // will-enter event is the last one sure to come in time.
+                case SDL_APP_WILLENTERBACKGROUND:
+                case SDL_APP_DIDENTERBACKGROUND:
+                    life_.enterBackground();
+                    break;
+                case SDL_APP_DIDENTERFOREGROUND:
+                    life_.enterForeground();
+                    break;
+                case SDL_APP_LOWMEMORY:
+                    life_.lowMemory();
                     break;
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized();
@@ -272,6 +357,8 @@ private:
     bool showStats_ = false;
     int windowW_ = 1, windowH_ = 1, drawableW_ = 1, drawableH_ = 1;
     std::map<SDL_FingerID, int> fingers_;
+    std::optional<ScreenInsets> insets_;
+    AppLife life_{false};
 };
 
 }  // namespace
@@ -285,9 +372,23 @@ std::optional<int> runWindow(const AppOptions& options) {
     }
     // Screenshots are taken in silence: they run on build machines with no one listening.
     if (!options.screenshot) Audio::setSilent(false);
+    window.setSound(!options.screenshot);
     int code = window.run(options);
     Audio::shutdown();
     return code;
+}
+
+void useSystemDataFolder() {
+    // Asked only when it is going to be used: SDL makes the folder it answers.
+    const char* dataDir = std::getenv("TOBBIN_DATA_DIR");
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if ((dataDir && *dataDir) || (xdg && xdg[0] == '/')) return;
+    // Where the system keeps an app's own files: on a desktop ~/.local/share/tobbin, on a phone
+    // the app's private storage.
+    if (char* folder = SDL_GetPrefPath("", "tobbin")) {
+        Store::setSystemFolder(folder);
+        SDL_free(folder);
+    }
 }
 
 }  // namespace tobbin

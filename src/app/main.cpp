@@ -1,6 +1,7 @@
 // Tobbin's program: the game in a window, or the headless console for tests, benchmarks and
 // scripted play.
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -17,11 +18,12 @@ namespace {
 
 void usage() {
     std::cerr << "usage: tobbin [--headless] [--script FILE] [--scene NAME] [--screenshot FILE.png] "
-                 "[--frames N] [--console] [--stats]\n"
+                 "[--frames N] [--size WxH] [--console] [--stats]\n"
                  "  --headless    run without a window; commands come from standard input\n"
                  "  --script      read console commands from FILE instead\n"
                  "  --scene       start in this scene instead of the first of the build\n"
                  "  --screenshot  render --frames frames in a window, write a PNG and quit\n"
+                 "  --size        the window's size in pixels (1280x720)\n"
                  "  --console     in a window, also run console commands from standard input\n"
                  "  --stats       in a window, show the frame rate and draw calls (F3 toggles)\n"
                  "The window picks its quality from the GL renderer; TOBBIN_MSAA=N and\n"
@@ -61,6 +63,7 @@ int main(int argc, char** argv) {
         ~Teardown() { Runtime::shutdown(); }
     } teardown;
     Assets::setProgramPath(argv[0]);
+    useSystemDataFolder();
     AppOptions options;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -85,7 +88,17 @@ int main(int argc, char** argv) {
             options.screenshot = value();
         else if (arg == "--frames")
             options.frames = std::atoi(value().c_str());
-        else if (arg == "--help" || arg == "-h")
+        else if (arg == "--size") {
+            std::string size = value();
+            int w = 0, h = 0;
+            char end = 0;
+            if (std::sscanf(size.c_str(), "%dx%d%c", &w, &h, &end) != 2 || w < 64 || h < 64 || w > 8192 ||
+                h > 8192) {
+                std::cerr << "tobbin: --size takes WIDTHxHEIGHT in pixels (64 to 8192), not " << size << "\n";
+                return 2;
+            }
+            options.width = w, options.height = h;
+        } else if (arg == "--help" || arg == "-h")
             return usage(), 0;
         else {
             std::cerr << "tobbin: unknown option " << arg << "\n";

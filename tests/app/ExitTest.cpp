@@ -10,6 +10,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "platform/store/Store.h"
 #include "support/RuntimeFixture.h"
 
 namespace tobbin {
@@ -66,6 +67,30 @@ INSTANTIATE_TEST_SUITE_P(EveryScene, ProgramExit, ::testing::ValuesIn(buildScene
                              }
                              return name;
                          });
+
+// Without TOBBIN_DATA_DIR, progress goes where the system says the app's data belongs: XDG_DATA_HOME
+// when it is there, else the folder SDL gives the app (on a desktop ~/.local/share/tobbin, on a
+// phone the app's private storage).
+TEST(ProgramDataFolder, ProgressGoesToXdgDataHomeOrElseTheFolderSdlGivesTheApp) {
+    testing::TempDir dir;
+    dir.write("script.txt", "store set CashReward 77\nquit\n");
+    const auto home = dir.path() / "home", xdg = dir.path() / "xdg";
+    struct Case {
+        std::string xdgDataHome;  // empty: unset
+        std::filesystem::path expected;
+    };
+    for (const Case& c : {Case{"", home / ".local/share/tobbin/progress.db"},
+                          Case{xdg.string(), xdg / "tobbin/progress.db"}}) {
+        SCOPED_TRACE(c.xdgDataHome.empty() ? "no XDG_DATA_HOME" : "XDG_DATA_HOME set");
+        std::string env = "env -u TOBBIN_DATA_DIR -u XDG_DATA_HOME HOME='" + home.string() + "' ";
+        if (!c.xdgDataHome.empty()) env += "XDG_DATA_HOME='" + c.xdgDataHome + "' ";
+        std::string command = env + "'" + TOBBIN_BINARY + "' --headless < '" +
+                              (dir.path() / "script.txt").string() + "' > /dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        ASSERT_TRUE(std::filesystem::exists(c.expected)) << c.expected;
+        EXPECT_EQ(Store(c.expected).getInt("CashReward"), 77);
+    }
+}
 
 }  // namespace
 }  // namespace tobbin

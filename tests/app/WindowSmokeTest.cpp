@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -183,6 +184,9 @@ bool canOpenAWindow() {
     return (display && *display) || onPath("xvfb-run");
 }
 
+void checkCameraCanvas(const char* env);
+void checkMinimap(const char* env);
+
 TEST_F(WindowSmokeTest, TheSceneAndItsButtonAreDrawnWhereTheyBelong) {
     if (!canOpenAWindow()) {
         GTEST_SKIP()
@@ -210,7 +214,14 @@ TEST_F(WindowSmokeTest, ACameraCanvasSitsBetweenNearAndFarObjects) {
         GTEST_SKIP()
             << "neither a display (DISPLAY is unset) nor xvfb-run is available, so no window can be opened";
     }
-    auto img = screenshot("", "CameraCanvas", 3);
+    for (const char* env : {"", "TOBBIN_GLES=1 "}) {
+        SCOPED_TRACE(*env ? env : "GL 3.3 core context");
+        checkCameraCanvas(env);
+    }
+}
+
+void checkCameraCanvas(const char* env) {
+    auto img = screenshot(env, "CameraCanvas", 3);
     ASSERT_TRUE(img.has_value());
     Camera* cam = layOut("CameraCanvas");
     ASSERT_NE(cam, nullptr);
@@ -233,7 +244,14 @@ TEST_F(WindowSmokeTest, ASecondCameraDrawsInItsViewportRectangle) {
         GTEST_SKIP()
             << "neither a display (DISPLAY is unset) nor xvfb-run is available, so no window can be opened";
     }
-    auto img = screenshot("", "Minimap", 3);
+    for (const char* env : {"", "TOBBIN_GLES=1 "}) {
+        SCOPED_TRACE(*env ? env : "GL 3.3 core context");
+        checkMinimap(env);
+    }
+}
+
+void checkMinimap(const char* env) {
+    auto img = screenshot(env, "Minimap", 3);
     ASSERT_TRUE(img.has_value());
     Runtime::get().reset();
     Input::reset();
@@ -256,6 +274,68 @@ TEST_F(WindowSmokeTest, ASecondCameraDrawsInItsViewportRectangle) {
     EXPECT_TRUE(mapCorner.b < 20 && beside.b > 150) << "sky beside the minimap " << show(beside);
     EXPECT_TRUE(red(mainTarget)) << "the target seen by the main camera " << show(mainTarget);
     Runtime::get().reset();
+}
+
+// The level's HUD on three phone shapes, each with the margins such a phone hides: the picture
+// is the size asked for, and the FIRE and pause buttons are drawn where the layout puts them,
+// inside the safe area. TOBBIN_SHOTS=FOLDER keeps the pictures there for a person to look at.
+TEST_F(WindowSmokeTest, TheHudIsDrawnClearOfTheSafeAreaOnEachScreenShape) {
+    if (!canOpenAWindow()) {
+        GTEST_SKIP()
+            << "neither a display (DISPLAY is unset) nor xvfb-run is available, so no window can be opened";
+    }
+    struct Shape {
+        int w, h;
+        float left, top, right, bottom;
+    };
+    const char* keep = std::getenv("TOBBIN_SHOTS");
+    fs::path out = keep && *keep ? fs::path(keep)
+                                 : fs::temp_directory_path() / ("tobbin-hud-" + std::to_string(::getpid()));
+    fs::create_directories(out);
+    fs::path data = fs::temp_directory_path() / ("tobbin-hud-data-" + std::to_string(::getpid()));
+    fs::create_directories(data);
+    for (const Shape& s : {Shape{1280, 720, 48, 0, 48, 24}, Shape{2400, 1080, 132, 0, 132, 63},
+                           Shape{1600, 720, 90, 0, 40, 30}}) {
+        std::string name = str("hud-", s.w, "x", s.h);
+        SCOPED_TRACE(name);
+        fs::path png = out / (name + ".png"), script = out / (name + ".txt"), log = out / (name + ".log");
+        std::ofstream(script) << "set LevelSelectionManager.selectedLevelNumber 2\nload GamePlay\nstep 2\n"
+                                 "call UIManager.landingInstuctionOk\nstep 30\nscreenshot "
+                              << png.string() << "\nquit\n";
+        const char* display = std::getenv("DISPLAY");
+        std::string command =
+            str("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" TOBBIN_DATA_DIR='",
+                data.string(), "' TOBBIN_SAFE_AREA=", s.left, ",", s.top, ",", s.right, ",", s.bottom, " ",
+                display && *display
+                    ? ""
+                    : str("xvfb-run -a -n ", 200 + ::getpid() % 700, " -s '-screen 0 2560x1440x24' "),
+                "'", TOBBIN_BINARY, "' --console --scene LevelSelection --size ", s.w, "x", s.h, " < '",
+                script.string(), "' > '", log.string(), "' 2>&1");
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        std::ifstream logIn(log);
+        std::string output((std::istreambuf_iterator<char>(logIn)), {});
+        EXPECT_EQ(output.find("[error]"), std::string::npos) << output;
+        auto img = readPng(png);
+        ASSERT_TRUE(img.has_value()) << command << "\n" << output;
+        ASSERT_EQ(img->width, s.w);
+        ASSERT_EQ(img->height, s.h);
+        // One canvas unit in pixels, and the safe area's corners; y up from the bottom.
+        const float k = std::sqrt(static_cast<float>(s.w) / 1280.0f * static_cast<float>(s.h) / 720.0f);
+        const vec2 safeLowRight(s.w - s.right, s.bottom), safeTopLeft(s.left, s.h - s.top);
+        // FIRE: centred 140 units in from the safe area's bottom-right corner, in its red (looked
+        // at above its label).
+        Rgb fire = sample(*img, safeLowRight + vec2(-140, 140 + 45) * k);
+        EXPECT_TRUE(fire.r > 150 && fire.r > fire.g * 2 && fire.r > fire.b * 2) << "FIRE " << show(fire);
+        // The pause button: 24 units in from the safe area's top-left corner, 84 units square, dark
+        // (looked at beside its label).
+        Rgb pause = sample(*img, safeTopLeft + vec2(24 + 12, -24 - 42) * k);
+        EXPECT_LT(pause.luminance(), 70) << "pause button " << show(pause);
+        if (!(keep && *keep)) fs::remove(png);
+        fs::remove(script);
+        fs::remove(log);
+    }
+    if (!(keep && *keep)) fs::remove_all(out);
+    fs::remove_all(data);
 }
 
 }  // namespace

@@ -80,7 +80,8 @@ def marker(n, m):
         {"name": "Ring", "position": [0, 0.1, 0], "scale": [3.2, 0.04, 3.2],
          "components": [{"type": "MeshFilter", "mesh": "Cylinder"},
                         {"type": "MeshRenderer", "material": ring, "castShadows": False}]},
-        {"name": "MinimapIcon", "position": [0, 0, 0]},
+        {"name": "MinimapIcon", "position": [0, 0, 0],
+         "components": [{"type": "MapMarker", "markerSprite": "MapIconObjective", "markerSize": 20}]},
     ]}
 
 
@@ -128,8 +129,8 @@ def cover(n):
 
 
 # Items sit on a layer of their own: the body that touches one takes it, while the hero's wide
-# pedestrian detector (layer 2) passes them by.
-ITEM_LAYER = 11
+# pedestrian detector (layer 2) passes them by. (Layer 11 is the limp bodies'.)
+ITEM_LAYER = 12
 # The items of each level that count towards its goal, as the gangsters do: (flag, marker, offset
 # to the side of the marker, look).
 ITEMS = {
@@ -243,7 +244,9 @@ def level_group(n):
                          "position": [r3(x + 2.5), 47.0, r3(z)],
                          "components": [{"type": "BoxCollider", "size": [1.2, 1.8, 1.2], "center": [0, 0.9, 0],
                                          "isTrigger": True},
-                                        {"type": "ObjectRotation", "Object": "Levels/lv8/Briefcase/Model/Spin"}],
+                                        {"type": "ObjectRotation", "Object": "Levels/lv8/Briefcase/Model/Spin"},
+                                        {"type": "MapMarker", "markerSprite": "MapIconItem", "markerSize": 13,
+                                         "drawOrder": 2}],
                          "children": glowing(case, [1.0, 1.0, 1.0])})
     children += pickups(n) + pedestrians(n)
     return {"name": f"lv{n}", "active": False,
@@ -326,6 +329,9 @@ def gangster_templates():
     for k, name in enumerate(LOOKS):
         t = copy.deepcopy(enemy)
         t["name"] = name
+        # A red dot on the radar while he lives.
+        t["components"].append({"type": "MapMarker", "markerSprite": "MapIconEnemy", "markerSize": 11, "drawOrder": 3,
+                                "hideWhenDead": True})
         for c in t["components"]:
             if c["type"] == "Health":
                 c["type"] = "GameHealth"

@@ -24,6 +24,13 @@ its body material and its accessory. The accessories GadgetN sit on head/headPoi
 the middle of the head. Weapons put their grip at the origin with the barrel along +z; the hands'
 weapon points turn that +z along the arm, so a gun points where the arm points.
 
+Every figure carries its ragdoll (add_ragdoll): on each main bone (hips, spine, head, the upper
+and lower arms and legs) a switched-off kinematic Rigidbody, a switched-off capsule and a
+switched-off joint to the part above (cone-twist at the neck, shoulders, hips and waist, hinges at
+the elbows and knees), with the joint's zero at the rig's rest pose, and a Ragdoll component on
+the root that lets them go at a death. Another generator that builds a figure on this rig imports
+this file and passes its tree through add_ragdoll (humanoid() already does).
+
 The playable characters and the hero's look are written out in full rather than as overrides of
 Humanoid, because a template placed in another file can change only the components of its root:
 the body material and the accessory live deeper down.
@@ -254,7 +261,116 @@ def humanoid(name="Humanoid", body="BodyPlain", gadgets=(), controller="hero"):
     head_point = find(root, "headPoint")
     if gadgets:
         head_point["children"] = list(gadgets)
-    return root
+    return add_ragdoll(root)
+
+
+# ---- The ragdoll: a body, a capsule and a joint on each main bone ----
+
+# The layer of the limp parts (the Ragdoll component's default), apart from the standing characters'
+# capsules (10) and the pedestrians (19).
+RAGDOLL_LAYER = 11
+
+# bone: mass (kg), capsule (radius, height end to end, direction 0/1/2 = x/y/z, centre in the bone),
+# joint to the part above. The capsules meet at the joints and keep clear of the parts they are not
+# jointed to in the rest pose (the hands hang above the thighs, the arms beside the chest), so a
+# body that goes limp starts with no part inside another. The hand and the foot ride on the forearm
+# and the shin, whose capsules reach over them.
+#
+# Cone-twist joints: `axis` along the limb, the swing limits about `swing` (forward and back) and
+# across (sideways), the twist about the limb; `centre` turns the middle of the cone away from the
+# rest pose (the arms' cone leans forward and out, where arms reach; the legs' forward), Euler
+# degrees like the clips'. Hinges: elbows bend with a negative turn about x, knees with a positive.
+RAGDOLL_PARTS = [
+    ("hips", 11.0, (0.1, 0.3, 0, (0, -0.03, 0)), None),
+    ("spine", 20.0, (0.14, 0.56, 1, (0, 0.24, 0)),
+     {"type": "ConeTwistJoint", "axis": (0, 1, 0), "swing": (1, 0, 0), "limits": (35, 22, 25)}),
+    ("head", 5.0, (0.11, 0.26, 1, (0, 0.17, 0)),
+     {"type": "ConeTwistJoint", "axis": (0, 1, 0), "swing": (1, 0, 0), "limits": (40, 30, 45)}),
+    ("upperArmL", 2.5, (0.055, 0.3, 1, (0, -0.14, 0)),
+     {"type": "ConeTwistJoint", "axis": (0, -1, 0), "swing": (1, 0, 0), "limits": (75, 75, 40),
+      "centre": (-40, 0, -30)}),
+    ("lowerArmL", 2.0, (0.045, 0.3, 1, (0, -0.15, 0)),
+     {"type": "HingeJoint", "axis": (1, 0, 0), "limits": (-140, 2)}),
+    ("upperArmR", 2.5, (0.055, 0.3, 1, (0, -0.14, 0)),
+     {"type": "ConeTwistJoint", "axis": (0, -1, 0), "swing": (1, 0, 0), "limits": (75, 75, 40),
+      "centre": (-40, 0, 30)}),
+    ("lowerArmR", 2.0, (0.045, 0.3, 1, (0, -0.15, 0)),
+     {"type": "HingeJoint", "axis": (1, 0, 0), "limits": (-140, 2)}),
+    ("upperLegL", 8.0, (0.08, 0.45, 1, (0, -0.225, 0)),
+     {"type": "ConeTwistJoint", "axis": (0, -1, 0), "swing": (1, 0, 0), "limits": (65, 35, 30),
+      "centre": (-25, 0, -8)}),
+    ("lowerLegL", 5.0, (0.065, 0.5, 1, (0, -0.25, 0)),
+     {"type": "HingeJoint", "axis": (1, 0, 0), "limits": (-2, 140)}),
+    ("upperLegR", 8.0, (0.08, 0.45, 1, (0, -0.225, 0)),
+     {"type": "ConeTwistJoint", "axis": (0, -1, 0), "swing": (1, 0, 0), "limits": (65, 35, 30),
+      "centre": (-25, 0, 8)}),
+    ("lowerLegR", 5.0, (0.065, 0.5, 1, (0, -0.25, 0)),
+     {"type": "HingeJoint", "axis": (1, 0, 0), "limits": (-2, 140)}),
+]
+# Some air resistance and a good deal of damping in the joints, so a body falls as a body and
+# stops instead of rocking.
+RAGDOLL_DRAG = 0.05
+RAGDOLL_ANGULAR_DRAG = 2.0
+# Round capsules would roll on along the ground for ever: they resist rolling a little.
+RAGDOLL_ROLLING_FRICTION = 0.05
+
+
+def _path_to(o, name, path=()):
+    path = path + (o["name"],)
+    if o["name"] == name:
+        return path
+    for c in o.get("children", []):
+        f = _path_to(c, name, path)
+        if f:
+            return f
+    return None
+
+
+def add_ragdoll(figure):
+    """Gives a figure on the humanoid rig (the tree humanoid() makes, under any root name) its
+    ragdoll: a switched-off kinematic Rigidbody, a switched-off CapsuleCollider and a switched-off
+    joint to the part above on each main bone, and the Ragdoll component on the root that switches them. Any
+    template on the rig gets the same limp body by passing its tree through this; the tree must
+    still hold the rig's bones at their rest places. humanoid() already calls it; a figure that has
+    its ragdoll is returned unchanged. Returns the figure."""
+    if any(c.get("type") == "Ragdoll" for c in figure.get("components", [])):
+        return figure
+    names = [p[0] for p in RAGDOLL_PARTS]
+    for bone, mass, (radius, height, direction, centre), joint in RAGDOLL_PARTS:
+        o = find(figure, bone)
+        if o is None:
+            raise ValueError("%s has no bone %s" % (figure["name"], bone))
+        comps = o.setdefault("components", [])
+        comps.append({"type": "Rigidbody", "enabled": False, "mass": mass, "isKinematic": True,
+                      "drag": RAGDOLL_DRAG, "angularDrag": RAGDOLL_ANGULAR_DRAG,
+                      "rollingFriction": RAGDOLL_ROLLING_FRICTION})
+        comps.append({"type": "CapsuleCollider", "enabled": False, "radius": radius, "height": height,
+                      "direction": direction, "center": vec(centre)})
+        if joint is None:
+            continue
+        # The part above: the nearest bone up the chain that has a body.
+        chain = _path_to(figure, bone)
+        above = next(b for b in reversed(chain[:-1]) if b in names)
+        above_at = chain.index(above)
+        # The bone's rest place in the part above (the rig's bones carry no rotation at rest).
+        rest = [0.0, 0.0, 0.0]
+        node_at = figure
+        for depth, name in enumerate(chain[1:], start=1):
+            node_at = next(c for c in node_at["children"] if c["name"] == name)
+            if depth > above_at:
+                rest = [r + p for r, p in zip(rest, node_at.get("position", (0, 0, 0)))]
+        j = {"type": joint["type"], "enabled": False, "connectedBody": "/".join(chain[:above_at + 1]),
+             "axis": vec(joint["axis"]), "useZeroPose": True, "zeroPosition": vec(rest)}
+        if "centre" in joint:
+            j["zeroRotation"] = vec(joint["centre"])
+        if joint["type"] == "ConeTwistJoint":
+            s1, s2, tw = joint["limits"]
+            j.update({"swingAxis": vec(joint["swing"]), "swingLimit1": s1, "swingLimit2": s2, "twistLimit": tw})
+        else:
+            j.update({"useLimits": True, "limits": {"min": joint["limits"][0], "max": joint["limits"][1]}})
+        comps.append(j)
+    figure.setdefault("components", []).append({"type": "Ragdoll", "layer": RAGDOLL_LAYER})
+    return figure
 
 
 def find(o, name):

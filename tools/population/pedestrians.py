@@ -3,7 +3,8 @@
 (body size and build, skin, clothes colours, hair) and, for each look, a waypoint walker and a
 wanderer template.
 
-Writes assets/templates/PedestrianLook0..5.json (the dressed rig, no animator of its own),
+Writes assets/templates/PedestrianLook0..5.json (the dressed rig with its ragdoll, no animator of
+its own),
 assets/templates/Walker0..5.json and Wanderer0..5.json (the behaviour objects that carry a look as
 their child "Look") and assets/materials/Ped*.json.
 
@@ -97,8 +98,8 @@ def look(index):
     name = f"PedestrianLook{index}"
     gadgets = [mm.gadget(0)] if style == "cap" else []
     o = mm.humanoid(name, top, gadgets)
-    # The pedestrian's root carries the animator; the look is only the dressed rig.
-    del o["components"]
+    # The pedestrian's root carries the animator; the look is the dressed rig with its limp body.
+    o["components"] = [c for c in o["components"] if c["type"] != "Animator"]
     skirt = bottom == "skirt"
     recolour(o, {"Skin": skin, "Hair": hair, "Sleeve": top, "Shoe": shoes,
                  "Trousers": skin if skirt else bottom})
@@ -167,7 +168,7 @@ def wanderer(index):
         {"type": "ThirdPersonCharacter", "m_GroundCheckDistance": 0.3, "m_MoveSpeedMultiplier": 0.75,
          "m_StepInterval": 0.35, "footsSoundActive": True,
          "m_FootstepSounds": [f"footstep_{k}" for k in range(1, 5)]},
-        {"type": "AICharacterControl", "playerRoot": f"Wanderer{index}/Look/hips",
+        {"type": "AICharacterControl", "playerRoot": f"Wanderer{index}/Look",
          "deathSoundClips": [f"cry_{k}" for k in range(1, 4)]},
         {"type": "CivillianAI"},
     ]

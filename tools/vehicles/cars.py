@@ -288,6 +288,7 @@ def make_car(name, kind):
             {"type": "Rigidbody", "mass": kind["mass"], "drag": 0.05, "angularDrag": 0.5, "interpolation": "Interpolate"},
             {"type": "AIVehicle", "vehicleStatus": "EmptyOff"},
             control,
+            {"type": "MapMarker", "markerSprite": "MapIconCar", "markerSize": 12, "drawOrder": 1},  # its icon on the radar
         ],
         "children": [
             {"name": "Collision (1)", "tag": "Vehicle",
@@ -314,12 +315,58 @@ def on_layer(o, layer):
     return o
 
 
+def find_child(o, name):
+    return next(c for c in o.get("children", []) if c["name"] == name)
+
+
+def with_boarding(car):
+    """What the hero needs to take the car over: the place by the driver's door where he stands to
+    get in (its trigger volume tagged "HandleTrigger" reaches a stride out from the door), the seat
+    his feet rest at while he drives, the door he swings, and the chase camera's views of it."""
+    door = find_child(car, "DoorL")
+    seat = find_child(car, "DriverSeat")
+    wheel = find_child(car, "WheelFL")
+    control = next(c for c in car["components"] if c["type"] == "VehicleControl")
+    ground = wheel["position"][1] - control["carWheels"]["setting"]["Radius"]
+    # Only the driver's side opens: the door handles are decoration.
+    for side in ("DoorL", "DoorR"):
+        handle = find_child(find_child(car, side), "Handle")
+        handle.pop("tag", None)
+        handle["components"] = [c for c in handle["components"] if c["type"] != "BoxCollider"]
+    # The driver's door swings on a hinge at its front edge, not round its middle.
+    hinge = find_child(door, "Panel")["scale"][2] / 2
+    door["position"][2] = round(door["position"][2] + hinge, 4)
+    for part in door["children"]:
+        part["position"][2] = round(part["position"][2] - hinge, 4)
+    dx, dz = door["position"][0], door["position"][2] - hinge
+    car["children"] += [
+        {"name": "DriverHandle", "tag": "HandleTrigger", "position": r3([dx - 0.7, ground, dz]),
+         "rotation": [0, 90, 0],
+         "components": [{"type": "BoxCollider", "isTrigger": True, "size": [1.6, 2.0, 1.8], "center": [0, 1.0, 0]}]},
+        # His feet, so that he sits low enough for his head to clear the roof.
+        {"name": "SitPoint", "position": r3([seat["position"][0], seat["position"][1] - 0.8, seat["position"][2]])},
+        {"name": "CameraViews", "children": [
+            {"name": "Bonnet", "position": r3([0, seat["position"][1] + 0.35, seat["position"][2] + 1.2])},
+            {"name": "Wheel", "position": r3([dx - 0.35, seat["position"][1] + 0.1, seat["position"][2] + 0.9]),
+             "rotation": [4, 8, 0]},
+        ]},
+    ]
+    name = car["name"]
+    car["components"].append({
+        "type": "CarComponents", "handleTrigger": f"{name}/DriverHandle", "door": f"{name}/DoorL",
+        "sitPoint": f"{name}/SitPoint",
+        "cameraViewSetting": {"cameraViews": [f"{name}/CameraViews/Bonnet", f"{name}/CameraViews/Wheel"],
+                              "distance": 7.0, "height": 1.4, "Angle": 12}})
+    return car
+
+
 def outputs():
     files = {}
     for name, mat in {**MATERIALS, **PAINTS}.items():
         files[os.path.join(ASSETS, "materials", name + ".json")] = mat
     for name, kind in KINDS.items():
-        files[os.path.join(ASSETS, "templates", name + ".json")] = on_layer(make_car(name, kind), VEHICLE_LAYER)
+        files[os.path.join(ASSETS, "templates", name + ".json")] = on_layer(with_boarding(make_car(name, kind)),
+                                                                             VEHICLE_LAYER)
     return files
 
 

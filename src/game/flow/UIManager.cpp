@@ -35,6 +35,7 @@ TOBBIN_REGISTER(UIManager) {
     t.field("audioSource", &UIManager::audioSource);
     t.op("OnPause", &UIManager::OnPause);
     t.op("OnResume", &UIManager::OnResume);
+    t.op("OnApplicationPause", &UIManager::OnApplicationPause);
     t.op("landingInstuctionOk", &UIManager::landingInstuctionOk);
     t.op("PickItemsEnableDisable", &UIManager::PickItemsEnableDisable);
     t.op("pickItemDisable", &UIManager::pickItemDisable);
@@ -82,17 +83,26 @@ void UIManager::switchOnSound(const Ref<GameObject>& object, std::string_view fi
         reportBadField(*this, field, "'" + o->path() + "' has no AudioSource");
 }
 
+bool UIManager::mayPause() {
+    auto up = [](GameObject* o) { return o && o->activeInHierarchy(); };
+    Transform* loading = LoadingDailog.tryGet();
+    return !up(pauseScreen.tryGet()) && Time::timeScale() > 0.0f && !up(gameWinScreen.tryGet()) &&
+           !up(gameLoseScreen.tryGet()) && !up(loading ? &loading->gameObject() : nullptr);
+}
+
 void UIManager::update() {
     if (!revealed_ && Time::frameCount() > setUpFrame_) revealLevel();
     if (!Input::getButtonDown("Cancel")) return;
-    auto up = [](GameObject* o) { return o && o->activeInHierarchy(); };
-    Transform* loading = LoadingDailog.tryGet();
-    if (up(pauseScreen.tryGet())) {
+    GameObject* pause = pauseScreen.tryGet();
+    if (pause && pause->activeInHierarchy()) {
         OnResume();
-    } else if (Time::timeScale() > 0.0f && !up(gameWinScreen.tryGet()) && !up(gameLoseScreen.tryGet()) &&
-               !up(loading ? &loading->gameObject() : nullptr)) {
+    } else if (mayPause()) {
         OnPause();
     }
+}
+
+void UIManager::OnApplicationPause(bool paused) {
+    if (paused && mayPause()) OnPause();
 }
 
 void UIManager::OnPause() {

@@ -24,6 +24,9 @@ public:
 
     void OnPause();
     void OnResume();
+    // The phone sent the game away (true) or brought it back (false). Going away pauses a running
+    // level as the pause button does; coming back leaves it paused for the player to resume.
+    void OnApplicationPause(bool paused);
     void landingInstuctionOk();
     void PickItemsEnableDisable();
     void pickItemDisable();
@@ -57,6 +60,8 @@ public:
     Ref<AudioSource> audioSource;
 
 private:
+    // Nothing holds the screen (a pause, a result, the loading screen) and the level is running.
+    bool mayPause();
     void raiseBanner(int index);
     // The scene opens under its loading screen, which goes once the level is set up: the level's
     // start and the first pose of every animated panel happen in the frame after the load, and

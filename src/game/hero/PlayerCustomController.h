@@ -12,7 +12,11 @@ class PlayerCustomController : public Component {
 public:
     static constexpr const char* kPullState = "Pull";
 
+    // L on a keyboard pulls as the on-screen pull control does.
+    void update() override;
     void pullCarFunction();
+    // The throw, fired by the "Pull" clip's event: the scene's pull component casts its rope.
+    void PullCar();
 };
 
 }  // namespace tobbin

@@ -6,6 +6,7 @@
 #include "platform/core/Registration.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/Ragdoll.h"
 #include "platform/physics/SphereCollider.h"
 
 namespace tobbin {
@@ -27,7 +28,7 @@ TOBBIN_REGISTER(TagDetector) {
 }
 
 void TagDetector::awake() {
-    for (int layer : {kItemLayer, 0, 20, kVolumeLayer})
+    for (int layer : {kItemLayer, Ragdoll::kDefaultLayer, 0, 20, kVolumeLayer})
         Physics::ignoreLayerCollision(kVolumeLayer, layer);
     GameObject& v = Runtime::get().createObject(kVolumeName, &gameObject());
     v.setLayer(kVolumeLayer);
@@ -47,6 +48,9 @@ void TagDetector::onDisable() {
 }
 
 void TagDetector::onDestroy() {
+    // Taken off its object (the hero left the car): the volume goes too. When the whole object
+    // goes, the volume goes with it as its child, and must not be asked for a second time.
+    if (gameObject().isDestroyed()) return;
     if (GameObject* v = volume.tryGet(); v && !v->isDestroyed()) destroy(*v);
 }
 

@@ -18,11 +18,12 @@ public:
     static constexpr int kPedestrianLayer = 19;
     static constexpr const char* kLevel8Tag = "Level8Pick";
     // The detector's trigger volume lies on layer 2 (rays pass it by), and meets neither the items
-    // (layer 11: a body takes an item by touching it, not from the detector's distance), nor the
-    // city's static geometry (layer 0), the vehicles and road nodes (layer 20) or the other
-    // volumes of layer 2 (the pedestrians' reaction zones), which it has nothing to do with.
+    // (layer 12: a body takes an item by touching it, not from the detector's distance), nor the
+    // city's static geometry (layer 0), the limp bodies (the ragdolls' layer), the vehicles and
+    // road nodes (layer 20) or the other volumes of layer 2 (the pedestrians' reaction zones),
+    // which it has nothing to do with.
     static constexpr int kVolumeLayer = 2;
-    static constexpr int kItemLayer = 11;
+    static constexpr int kItemLayer = 12;
 
     static constexpr const char* kVolumeName = "DetectorVolume";
 

@@ -14,7 +14,13 @@ enum class VehicleStatus : int32_t { EmptyOff = 0, EmptyOn = 1, AI = 2, Player =
 
 class AIVehicle : public Component {
 public:
+    static constexpr float kPullStep = 1.0f;  // units per physics step while pulled
+
+    // A pulled car is dragged straight to "ShouldMovePos", where it stops, empty, engine on.
+    void fixedUpdate() override;
+
     VehicleStatus vehicleStatus = VehicleStatus::Player;
+    bool move = false;  // being pulled by the hero's rope
 
     // Traffic controls, read by the driving model while the status is AI.
     float AIAccel = 0.0f;
@@ -31,6 +37,10 @@ public:
     float powerShift = 0.0f;
 
     Ref<AudioSource> horn;
+
+private:
+    Ref<Transform> pullTo_;
+    bool toldNoPullPlace_ = false;
 };
 
 }  // namespace tobbin

@@ -1,7 +1,15 @@
 #include "game/vehicles/GameControl.h"
 
+#include "game/flow/GameManager.h"
+#include "game/flow/UIManager.h"
+#include "game/population/AIContoller.h"
+#include "game/population/AIVehicle.h"
+#include "game/vehicles/DriveVehicle.h"
+#include "game/vehicles/camera/VehicleCamera.h"
+#include "platform/core/Time.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace tobbin {
 
@@ -39,7 +47,22 @@ TOBBIN_REGISTER(GameControl) {
     t.op("Jumping", &GameControl::Jumping);
     t.op("Kick", &GameControl::Kick);
     t.op("Punch", &GameControl::Punch);
+    t.field("getInVehicle", &GameControl::getInVehicle);
+    t.field("vehicleCamera", &GameControl::vehicleCamera);
+    t.field("drivingTimer", &GameControl::drivingTimer);
+    t.op("GetInVehicle", &GameControl::GetInVehicle);
+    t.op("GetOutVehicle", &GameControl::GetOutVehicle);
+    t.op("CameraSwitch", &GameControl::CameraSwitch);
+    t.op("GetPlayerVehicle", &GameControl::GetPlayerVehicle);
 }
+
+namespace {
+void showCrossHair(bool on) {
+    GameManager* gm = GameManager::instance.get();
+    UIManager* ui = gm ? gm->uiManRef.tryGet() : nullptr;
+    if (GameObject* cross = ui ? ui->pullCrossHair.tryGet() : nullptr) cross->setActive(on);
+}
+}  // namespace
 
 void GameControl::clearSharedInputs() {
     accelFwd = accelBack = steerAmount = 0.0f;
@@ -51,7 +74,62 @@ void GameControl::awake() {
     clearSharedInputs();
 }
 
+void GameControl::start() {
+    if (AIContoller* registry = AIContoller::manager.get()) vehicleCamera = registry->vehicleCamera;
+}
+
+void GameControl::GetInVehicle() {
+    if (drivingTimer <= 0.0f) {
+        driving = true;
+        drivingTimer = kLockout;
+    }
+    invoke("GetPlayerVehicle", kTakeOverDelay);
+    showCrossHair(false);
+    if (GameManager* gm = GameManager::instance.get()) {
+        if (GameObject* hero = gm->tobbin.tryGet()) {
+            for (const auto& c : hero->components()) {
+                if (c->callOperation("withOutWeapon")) break;
+            }
+        }
+    }
+}
+
+void GameControl::GetOutVehicle() {
+    if (drivingTimer > 0.0f) return;
+    showCrossHair(true);
+    driving = false;
+    drivingTimer = kLockout;
+}
+
+void GameControl::CameraSwitch() {
+    if (VehicleCamera* chase = vehicleCamera.tryGet()) chase->CameraSwitch();
+}
+
+void GameControl::GetPlayerVehicle() {
+    GameManager* gm = GameManager::instance.get();
+    GameObject* hero = gm ? gm->tobbin.tryGet() : nullptr;
+    DriveVehicle* drive = hero ? hero->getComponent<DriveVehicle>() : nullptr;
+    AIVehicle* vehicle = drive ? drive->m_AIVehicle.tryGet() : nullptr;
+    if (!vehicle) return;
+    GameObject& car = vehicle->gameObject();
+    if (!car.getComponent(std::string_view("TagDetector"))) {
+        if (const TypeInfo* detector = TypeInfo::find("TagDetector")) car.addComponent(*detector);
+    }
+    gm->tobbin = Ref<GameObject>(&car);
+    if (auto* body = car.getComponent<Rigidbody>()) body->setInterpolation(RigidbodyInterpolation::None);
+}
+
 void GameControl::update() {
+    drivingTimer = moveTowards(drivingTimer, 0.0f, Time::deltaTime());
+    // A keyboard's stand-in for the get-in and get-out buttons in touch mode: F asks for whichever
+    // the screen offers. (In simple mode the boarding reads F held, by itself.)
+    if (controlMode == ControlMode::touch && Input::getKeyDown("F")) {
+        GameObject* button = getInVehicle.tryGet();
+        if (driving)
+            GetOutVehicle();
+        else if (button && button->activeSelf())
+            GetInVehicle();
+    }
     // Only the edges count: a held key keeps its value until released, and a control pressed in
     // between overwrites it (releasing A while D is held leaves the steering at 0).
     if (Input::getKeyDown("W")) accelFwd = 1.0f;

@@ -1,5 +1,6 @@
 #include "platform/core/DataNode.h"
 
+#include <array>
 #include <climits>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -19,15 +20,27 @@ const Json& node(const void* n) {
 // The deepest nesting of lists and objects in the text, counted before the parse so that no
 // depth of hostile input reaches the parser or anything that walks its result.
 int nestingDepth(std::string_view text, int limit) {
+    // Read once per data file before the parse, so it skips plain bytes quickly: only quotes,
+    // backslashes and brackets are looked at.
+    static const auto special = [] {
+        std::array<bool, 256> t{};
+        for (unsigned char c : std::string_view("\"\\[]{}")) t[c] = true;
+        return t;
+    }();
     int depth = 0;
     bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
+    const char* p = text.data();
+    const char* end = p + text.size();
+    for (; p < end; ++p) {
+        if (!special[static_cast<unsigned char>(*p)]) continue;
+        char c = *p;
         if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
+            if (c == '\\') {
+                if (end - p < 2) break;
+                ++p;
+            } else if (c == '"') {
                 inString = false;
+            }
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {

@@ -64,6 +64,15 @@ public:
         }
         return nullptr;
     }
+    // The first live component of type T for which `accept` says yes; nothing is allocated, for
+    // lookups made many times a frame.
+    template <class T, class Accept>
+    T* findComponent(Accept&& accept) const {
+        for (auto& c : components_) {
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !isComponentDestroyed(*c) && accept(*t)) return t;
+        }
+        return nullptr;
+    }
     template <class T>
     std::vector<T*> getComponents() const {
         std::vector<T*> out;

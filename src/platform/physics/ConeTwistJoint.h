@@ -15,6 +15,12 @@ public:
     float swingLimit2 = 45.0f;
     float twistLimit = 20.0f;
 
+    // Where the limb stands now, degrees from the joint's zero: x its swing about swingAxis, y
+    // about the axis across both, z its twist about `axis`. Zeros while the joint does not hold.
+    vec3 angles() const;
+    // Whether it stands within its cone and twist, give or take `slack` degrees.
+    bool withinLimits(float slack) const;
+
     Kind kind() const override { return Kind::ConeTwist; }
     vec3 secondaryAxis() const override { return swingAxis; }
     void limitSettings(Settings& out) const override;

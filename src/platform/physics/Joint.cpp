@@ -44,6 +44,9 @@ TOBBIN_REGISTER(Joint) {
     t.field("axis", &Joint::axis);
     t.field("breakForce", &Joint::breakForce);
     t.field("enableCollision", &Joint::enableCollision);
+    t.field("useZeroPose", &Joint::useZeroPose);
+    t.field("zeroPosition", &Joint::zeroPosition);
+    t.field("zeroRotation", &Joint::zeroRotation);
     t.property<bool>(
         "isHolding", [](Joint& j) { return j.isHolding(); }, [](Joint&, bool) {});
     t.property<bool>(

@@ -8,7 +8,9 @@
 // The joint's zero pose is the pose of the two bodies when it first takes hold; its limits are
 // measured from there, and it keeps that zero while its anchor, axes and bodies stay the same
 // (a body switched from kinematic to dynamic, as a ragdoll is at a death, keeps its joints'
-// zero). A joint whose connected body is destroyed or switched off lets go quietly; a joint that
+// zero). With useZeroPose the zero is given instead: the pose of this object in the connected
+// body's object (or in the world) at which the joint stands at zero, so a limb that takes hold in
+// whatever pose an animation left it in still counts its limits from its rest pose. A joint whose connected body is destroyed or switched off lets go quietly; a joint that
 // has to push harder than breakForce breaks and stays broken until it is switched off and on.
 
 #include <array>
@@ -30,7 +32,7 @@ public:
     enum class Kind { Hinge, Fixed, ConeTwist };
     // The numbers of a joint, compared step by step to notice a change made by the console or
     // by game code.
-    using Settings = std::array<float, 12>;
+    using Settings = std::array<float, 20>;
 
     Joint();
     ~Joint() override;
@@ -40,6 +42,9 @@ public:
     vec3 axis{1.0f, 0.0f, 0.0f};
     float breakForce = Physics::kInfinity;  // newtons
     bool enableCollision = false;           // whether the two bodies' colliders touch each other
+    bool useZeroPose = false;
+    vec3 zeroPosition{0.0f};  // this object's origin in the connected body's object at zero
+    vec3 zeroRotation{0.0f};  // and its rotation there, Euler degrees like an object's rotation
 
     // True while the joint holds its bodies (both are in the world and it has not broken).
     bool isHolding() const;

@@ -47,6 +47,19 @@ void Rigidbody::setDrag(float drag) {
     drag_ = drag;
 }
 
+void Rigidbody::setRollingFriction(float friction) {
+    if (!(friction >= 0.0f) || !std::isfinite(friction)) {
+        Log::error(str(describe(), ": rollingFriction ", friction, " must be a number of at least 0; it stays ",
+                       rollingFriction_));
+        return;
+    }
+    rollingFriction_ = friction;
+    if (btRigidBody* rb = simulated(*state_)) {
+        rb->setRollingFriction(friction);
+        rb->setSpinningFriction(friction);
+    }
+}
+
 void Rigidbody::setAngularDrag(float drag) {
     if (!(drag >= 0.0f) || !std::isfinite(drag)) {
         Log::error(str(describe(), ": angularDrag ", drag, " must be a number of at least 0; it stays ",
@@ -336,6 +349,9 @@ TOBBIN_REGISTER(Rigidbody) {
     t.property<float>(
         "angularDrag", [](Rigidbody& b) { return b.angularDrag(); },
         [](Rigidbody& b, float v) { b.setAngularDrag(v); });
+    t.property<float>(
+        "rollingFriction", [](Rigidbody& b) { return b.rollingFriction(); },
+        [](Rigidbody& b, float v) { b.setRollingFriction(v); });
     t.property<bool>(
         "useGravity", [](Rigidbody& b) { return b.useGravity(); },
         [](Rigidbody& b, bool v) { b.setUseGravity(v); });

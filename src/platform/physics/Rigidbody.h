@@ -57,6 +57,10 @@ public:
     void setDrag(float drag);
     float angularDrag() const { return angularDrag_; }
     void setAngularDrag(float drag);
+    // Resistance to rolling on what it lies on (metres: the lever of the contact force against
+    // the roll): a limb's round capsule would otherwise roll on for ever.
+    float rollingFriction() const { return rollingFriction_; }
+    void setRollingFriction(float friction);
     bool useGravity() const { return useGravity_; }
     void setUseGravity(bool use);
     bool isKinematic() const { return isKinematic_; }
@@ -111,6 +115,7 @@ private:
     float mass_ = 1.0f;
     float drag_ = 0.0f;
     float angularDrag_ = 0.05f;
+    float rollingFriction_ = 0.0f;
     bool useGravity_ = true;
     bool isKinematic_ = false;
     RigidbodyConstraints constraints_ = RigidbodyConstraints::None;

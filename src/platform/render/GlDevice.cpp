@@ -2,9 +2,9 @@
 // (first and main camera), the sky, opaque then transparent draw items in instanced runs, and
 // the UI of its camera-mode canvases, each inside the camera's viewport; then the overlay UI and
 // the multisample resolve. Shaders are written once: only the #version line differs between
-// desktop GL and phones.
+// desktop GL and phones. A GLES-only build (GlApi.h) compiles this same file against GLES 3.0.
 
-#include <epoxy/gl.h>
+#include "platform/render/GlApi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +45,12 @@ public:
     }
     RenderStats stats() const override { return stats_; }
     const RenderQuality& quality() const override { return quality_; }
+    std::string dropCaches() override {
+        GpuCache::Dropped d = cache_.dropUnused();
+        batches_ = Batches{};
+        return str(d.meshes, " meshes and ", d.textures, " textures (", (d.bytes + 1023) / 1024,
+                   " KB) of GPU copies");
+    }
 
 private:
     void ensureTargets();
@@ -91,11 +97,18 @@ Device::~Device() {
 }
 
 bool Device::init() {
+#if TOBBIN_GLES_ONLY
+    if (!gles_) {
+        Log::error("this build draws with GLES 3.0 only; the window must make a GLES 3.0 context");
+        return false;
+    }
+#else
     if (!gles_ && epoxy_gl_version() < 33) {
         Log::error(
             str("the GL context offers version ", epoxy_gl_version() / 10.0, "; the renderer needs 3.3"));
         return false;
     }
+#endif
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     quality_ = chooseRenderQuality(renderer ? renderer : "");

@@ -6,6 +6,7 @@
 // (InstanceBatch) and the frame itself (GlDevice.cpp).
 
 #include <memory>
+#include <string>
 
 #include "platform/render/Graphics.h"
 #include "platform/render/RenderQuality.h"
@@ -25,6 +26,8 @@ public:
     virtual uint32_t readPixel(int x, int y) = 0;
     virtual RenderStats stats() const = 0;
     virtual const RenderQuality& quality() const = 0;
+    // Lets go of the GPU copies the last frame did not draw; says what went.
+    virtual std::string dropCaches() = 0;
 };
 
 }  // namespace tobbin::detail

@@ -2,7 +2,7 @@
 // A linked GL program and its uniform locations, and the instance buffer every instanced draw
 // reads its model matrices and colours from. Private to the GL back end.
 
-#include <epoxy/gl.h>
+#include "platform/render/GlApi.h"
 
 #include <map>
 #include <vector>

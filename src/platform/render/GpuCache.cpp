@@ -123,29 +123,46 @@ GLuint GpuCache::texture(Texture* t) {
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t->smooth() ? GL_LINEAR : GL_NEAREST);
     g.version = t->version();
+    g.bytes = px.size();
     return g.id;
 }
 
 void GpuCache::collect() {
     if (frame_ % kCollectEvery != 0) return;
+    letGo(kUnusedFrames);
+}
+
+GpuCache::Dropped GpuCache::dropUnused() {
+    Dropped d = letGo(0);
+    std::vector<float>().swap(staging_);
+    return d;
+}
+
+GpuCache::Dropped GpuCache::letGo(uint64_t unusedFrames) {
+    Dropped d;
     for (auto it = meshes_.begin(); it != meshes_.end();) {
-        if (frame_ - it->second.lastFrame > kUnusedFrames) {
+        if (frame_ - it->second.lastFrame > unusedFrames) {
             glDeleteVertexArrays(1, &it->second.vao);
             glDeleteBuffers(1, &it->second.vbo);
             glDeleteBuffers(1, &it->second.ibo);
+            d.bytes += it->second.vboBytes + it->second.iboBytes;
+            ++d.meshes;
             it = meshes_.erase(it);
         } else {
             ++it;
         }
     }
     for (auto it = textures_.begin(); it != textures_.end();) {
-        if (frame_ - it->second.lastFrame > kUnusedFrames) {
+        if (frame_ - it->second.lastFrame > unusedFrames) {
             glDeleteTextures(1, &it->second.id);
+            d.bytes += it->second.bytes;
+            ++d.textures;
             it = textures_.erase(it);
         } else {
             ++it;
         }
     }
+    return d;
 }
 
 }  // namespace tobbin::detail

@@ -2,8 +2,9 @@
 // The GPU's copies of meshes and textures, keyed by their ids and brought up to date when their
 // version changes. Copies nobody drew for a few seconds are let go. Private to the GL back end.
 
-#include <epoxy/gl.h>
+#include "platform/render/GlApi.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -42,13 +43,22 @@ public:
     GLuint texture(Texture* texture);
     // Lets go of what has not been drawn for a while; called once a frame.
     void collect();
+    struct Dropped {
+        int meshes = 0, textures = 0;
+        size_t bytes = 0;
+    };
+    // Lets go now of every copy the last frame did not draw (the system is short of memory): each
+    // comes back from its mesh or texture the next time it is drawn.
+    Dropped dropUnused();
 
 private:
     struct GpuTexture {
         GLuint id = 0;
         uint64_t version = 0;
         uint64_t lastFrame = 0;
+        size_t bytes = 0;
     };
+    Dropped letGo(uint64_t unusedFrames);
     uint64_t frame_ = 0;
     GLuint white_ = 0;
     std::map<uint64_t, GpuMesh> meshes_;

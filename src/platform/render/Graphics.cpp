@@ -20,7 +20,11 @@ struct CameraView {
 };
 
 struct GraphicsState {
+    // In the order they were switched on. A renderer switched off leaves a hole (its slot is
+    // known, so leaving is O(1) even when a city of them goes at once); holes are closed, the
+    // order kept, before the list is next read.
     std::vector<Renderer*> renderers;
+    size_t rendererHoles = 0;
     std::vector<Camera*> cameras;
     std::vector<Light*> lights;
     uint64_t renderSteps = 0;
@@ -58,10 +62,18 @@ void removeFrom(std::vector<T*>& list, T* item) {
 }  // namespace
 
 void Graphics::add(Renderer* r) {
-    addOnce(state().renderers, r);
+    auto& s = state();
+    if (r->graphicsSlot_ != Renderer::kNoSlot) return;
+    r->graphicsSlot_ = s.renderers.size();
+    s.renderers.push_back(r);
 }
 void Graphics::remove(Renderer* r) {
-    removeFrom(state().renderers, r);
+    auto& s = state();
+    size_t slot = r->graphicsSlot_;
+    if (slot == Renderer::kNoSlot || slot >= s.renderers.size() || s.renderers[slot] != r) return;
+    s.renderers[slot] = nullptr;
+    r->graphicsSlot_ = Renderer::kNoSlot;
+    ++s.rendererHoles;
 }
 void Graphics::add(Camera* c) {
     addOnce(state().cameras, c);
@@ -76,7 +88,14 @@ void Graphics::remove(Light* l) {
     removeFrom(state().lights, l);
 }
 const std::vector<Renderer*>& Graphics::renderers() {
-    return state().renderers;
+    auto& s = state();
+    if (s.rendererHoles) {
+        std::erase(s.renderers, nullptr);
+        for (size_t i = 0; i < s.renderers.size(); ++i)
+            s.renderers[i]->graphicsSlot_ = i;
+        s.rendererHoles = 0;
+    }
+    return s.renderers;
 }
 const std::vector<Camera*>& Graphics::cameras() {
     return state().cameras;
@@ -117,7 +136,7 @@ void Graphics::buildDrawList(Camera& camera, DrawList& out) {
     vec3 eye = camera.transform().position();
     int mask = camera.cullingMask;
     Frustum frustum = camera.frustum();
-    for (Renderer* r : state().renderers) {
+    for (Renderer* r : renderers()) {
         if (!r->isActiveAndEnabled() || !(mask & (1 << r->gameObject().layer()))) continue;
         Bounds b = r->worldBounds();
         bool inView = frustum.sees(b);
@@ -166,6 +185,17 @@ void Graphics::setUiBuilder(std::function<void(UiDrawList&)> builder) {
 void Graphics::buildUi(UiDrawList& out) {
     out.clear();
     if (state().uiBuilder) state().uiBuilder(out);
+}
+
+bool Graphics::glesOnly() {
+    return TOBBIN_GLES_ONLY != 0;
+}
+
+std::string Graphics::dropCaches() {
+    auto& s = state();
+    std::string gone = s.device ? s.device->dropCaches() : std::string("no GPU copies");
+    s.frame = {};
+    return gone;
 }
 
 bool Graphics::startDevice(bool gles) {

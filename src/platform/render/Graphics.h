@@ -5,6 +5,7 @@
 // then the UI, into the window's back buffer. Nothing in this header exposes GL.
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/math/Math.h"
@@ -84,6 +85,13 @@ public:
     static RenderStats lastStats();
     // What the device chose for this machine (the defaults while no device runs).
     static RenderQuality renderQuality();
+    // The system is short of memory: lets go of what can be made again from the scene's own data
+    // (the GPU copies the last frame did not draw, the frame description's spare room). Says what
+    // went, for the log.
+    static std::string dropCaches();
+    // True in a build made with TOBBIN_GLES_ONLY: the renderer has no desktop-GL path and needs a
+    // GLES 3.0 context.
+    static bool glesOnly();
 
 private:
     friend class Renderer;

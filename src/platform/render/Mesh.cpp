@@ -1,7 +1,11 @@
 #include "platform/render/Mesh.h"
 
+#include <charconv>
+#include <cmath>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
 
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
@@ -264,6 +268,159 @@ std::shared_ptr<Mesh> Mesh::primitive(std::string_view name) {
     return m;
 }
 
+namespace {
+
+// A mesh file's lists of numbers, by key.
+struct MeshArrays {
+    std::vector<float> vertices, normals, uv, colors;
+    std::vector<long long> triangles;
+    bool hasTriangles = false;
+};
+
+// Mesh files are one object of lists of plain numbers, the city's road markings alone about a
+// megabyte of them: this reads exactly that shape with from_chars, without building a document.
+// Anything else (another kind of value, a key twice, exotic numbers, a syntax error) gives
+// nothing, and the file goes through the general reader, which explains what is wrong.
+class MeshArrayReader {
+public:
+    explicit MeshArrayReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+    std::optional<MeshArrays> read() {
+        MeshArrays out;
+        bool seen[5] = {};
+        if (!take('{')) return std::nullopt;
+        if (peek() == '}') return finish(out);
+        for (;;) {
+            std::string_view key;
+            if (!readKey(key) || !take(':')) return std::nullopt;
+            int slot = key == "vertices" ? 0 : key == "normals" ? 1 : key == "uv" ? 2 : key == "colors" ? 3
+                     : key == "triangles" ? 4 : -1;
+            if (slot < 0 || seen[slot]) return std::nullopt;
+            seen[slot] = true;
+            bool ok = slot == 4 ? readIntegers(out.triangles)
+                                : readFloats(slot == 0 ? out.vertices : slot == 1 ? out.normals
+                                                     : slot == 2 ? out.uv : out.colors);
+            if (!ok) return std::nullopt;
+            if (slot == 4) out.hasTriangles = true;
+            if (take(',')) continue;
+            if (take('}')) return finish(out);
+            return std::nullopt;
+        }
+    }
+
+private:
+    std::optional<MeshArrays> finish(MeshArrays& out) {
+        skipSpace();
+        if (p_ != end_) return std::nullopt;
+        return std::move(out);
+    }
+    void skipSpace() {
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+            ++p_;
+    }
+    char peek() {
+        skipSpace();
+        return p_ != end_ ? *p_ : '\0';
+    }
+    bool take(char c) {
+        if (peek() != c) return false;
+        ++p_;
+        return true;
+    }
+    bool readKey(std::string_view& key) {
+        if (!take('"')) return false;
+        const char* begin = p_;
+        while (p_ != end_ && *p_ != '"') {
+            if (*p_ == '\\') return false;  // escapes: the general reader
+            ++p_;
+        }
+        if (p_ == end_) return false;
+        key = std::string_view(begin, static_cast<size_t>(p_ - begin));
+        ++p_;
+        return true;
+    }
+    // A JSON number's characters: from_chars alone would also take "inf", "nan" or hex.
+    bool numberStart() const {
+        return p_ != end_ && (*p_ == '-' || (*p_ >= '0' && *p_ <= '9'));
+    }
+    template <class T, class Parse>
+    bool readList(std::vector<T>& out, Parse parse) {
+        if (!take('[')) return false;
+        if (take(']')) return true;
+        for (;;) {
+            skipSpace();
+            if (!numberStart()) return false;
+            T value{};
+            if (!parse(value)) return false;
+            out.push_back(value);
+            if (take(',')) continue;
+            return take(']');
+        }
+    }
+    bool readFloats(std::vector<float>& out) {
+        return readList(out, [this](float& v) {
+            auto [next, ec] = std::from_chars(p_, end_, v);
+            if (ec != std::errc() || !std::isfinite(v)) return false;
+            p_ = next;
+            return true;
+        });
+    }
+    bool readIntegers(std::vector<long long>& out) {
+        return readList(out, [this](long long& v) {
+            auto [next, ec] = std::from_chars(p_, end_, v);
+            if (ec != std::errc()) return false;
+            p_ = next;
+            // "3.0" or "3e1" are numbers the general reader judges.
+            return p_ == end_ || (*p_ != '.' && *p_ != 'e' && *p_ != 'E');
+        });
+    }
+
+    const char* p_;
+    const char* end_;
+};
+
+// The general reader: any JSON, with its errors explained.
+MeshArrays readMeshDocument(const std::string& path, std::string_view text) {
+    DataDocument doc = DataDocument::parse(text, path);
+    DataNode j = doc.root();
+    MeshArrays out;
+    auto floats = [&](const char* key, std::vector<float>& f) {
+        DataNode list = j[key];
+        if (list.exists() && !list.isList())
+            throw std::invalid_argument(std::string("\"") + key + "\" is not a list of numbers");
+        size_t count = list.size();
+        f.reserve(count);
+        for (size_t i = 0; i < count; ++i)
+            f.push_back(static_cast<float>(list[i].asNumber()));
+    };
+    floats("vertices", out.vertices);
+    floats("normals", out.normals);
+    floats("uv", out.uv);
+    floats("colors", out.colors);
+    DataNode triangles = j["triangles"];
+    if (!triangles.isList()) throw std::invalid_argument("\"triangles\" is not a list of vertex numbers");
+    size_t count = triangles.size();
+    out.triangles.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        out.triangles.push_back(triangles[i].asInteger());
+    out.hasTriangles = true;
+    return out;
+}
+
+template <class V>
+std::vector<V> grouped(const std::vector<float>& f, const char* key) {
+    constexpr size_t per = sizeof(V) / sizeof(float);
+    if (f.size() % per)
+        throw std::invalid_argument(std::string("\"") + key + "\" is not a whole number of items");
+    std::vector<V> out(f.size() / per);
+    for (size_t i = 0; i < out.size(); ++i)
+        for (size_t k = 0; k < per; ++k)
+            out[i][static_cast<int>(k)] = f[i * per + k];
+    return out;
+}
+
+}  // namespace
+
 std::shared_ptr<Mesh> Mesh::load(std::string_view name) {
     if (auto p = primitive(name)) return p;
     static std::map<std::string, std::weak_ptr<Mesh>, std::less<>> cache;
@@ -273,45 +430,21 @@ std::shared_ptr<Mesh> Mesh::load(std::string_view name) {
     }
     if (!Assets::isSafeName(name)) return nullptr;
     auto file = Assets::root() / "meshes" / (std::string(name) + ".json");
-    std::ifstream in(file);
+    std::ifstream in(file, std::ios::binary);
     if (!in) return nullptr;
     try {
-        DataDocument doc = DataDocument::read(file.string());
-        DataNode j = doc.root();
-        auto floats = [&](const char* key, size_t per) {
-            std::vector<float> f;
-            DataNode list = j[key];
-            if (list.exists() && !list.isList())
-                throw std::invalid_argument(std::string("\"") + key + "\" is not a list of numbers");
-            for (size_t i = 0; i < list.size(); ++i)
-                f.push_back(static_cast<float>(list[i].asNumber()));
-            if (f.size() % per)
-                throw std::invalid_argument(std::string("\"") + key + "\" is not a whole number of items");
-            return f;
-        };
-        auto v = floats("vertices", 3), n = floats("normals", 3), uv = floats("uv", 2),
-             c = floats("colors", 4);
+        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::optional<MeshArrays> fast = MeshArrayReader(text).read();
+        if (fast && !fast->hasTriangles) fast.reset();  // the general reader says what is missing
+        MeshArrays a = fast ? std::move(*fast) : readMeshDocument(file.string(), text);
         auto m = std::make_shared<Mesh>(std::string(name));
-        std::vector<vec3> vv, nn;
-        std::vector<vec2> uu;
-        std::vector<vec4> cc;
-        for (size_t i = 0; i < v.size(); i += 3)
-            vv.emplace_back(v[i], v[i + 1], v[i + 2]);
-        for (size_t i = 0; i < n.size(); i += 3)
-            nn.emplace_back(n[i], n[i + 1], n[i + 2]);
-        for (size_t i = 0; i < uv.size(); i += 2)
-            uu.emplace_back(uv[i], uv[i + 1]);
-        for (size_t i = 0; i < c.size(); i += 4)
-            cc.emplace_back(c[i], c[i + 1], c[i + 2], c[i + 3]);
-        m->setVertices(std::move(vv));
-        m->setUv(std::move(uu));
-        m->setColors(std::move(cc));
-        DataNode triangles = j["triangles"];
-        if (!triangles.isList()) throw std::invalid_argument("\"triangles\" is not a list of vertex numbers");
+        auto nn = grouped<vec3>(a.normals, "normals");
+        m->setVertices(grouped<vec3>(a.vertices, "vertices"));
+        m->setUv(grouped<vec2>(a.uv, "uv"));
+        m->setColors(grouped<vec4>(a.colors, "colors"));
         std::vector<uint32_t> tt;
-        tt.reserve(triangles.size());
-        for (size_t i = 0; i < triangles.size(); ++i) {
-            long long index = triangles[i].asInteger();
+        tt.reserve(a.triangles.size());
+        for (long long index : a.triangles) {
             if (index < 0 || index > UINT32_MAX) throw std::invalid_argument("a triangle names a vertex that does not exist");
             tt.push_back(static_cast<uint32_t>(index));
         }

@@ -45,6 +45,8 @@ private:
     mutable uint64_t visibleStep_ = 0;  // the render step `visible_` answers for
     mutable bool visible_ = false;
     uint64_t enabledAfterStep_ = 0;     // the render steps done when it was last switched on
+    static constexpr size_t kNoSlot = static_cast<size_t>(-1);
+    size_t graphicsSlot_ = kNoSlot;     // where Graphics keeps it while it is switched on
 };
 
 }  // namespace tobbin

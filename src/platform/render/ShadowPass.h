@@ -2,7 +2,7 @@
 // The sun's shadow map: a depth texture drawn from the light over the box fitShadowBox() gives,
 // with the casters in that box drawn instanced, one call per mesh. Private to the GL back end.
 
-#include <epoxy/gl.h>
+#include "platform/render/GlApi.h"
 
 #include <vector>
 

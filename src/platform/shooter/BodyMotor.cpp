@@ -3,6 +3,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/Ragdoll.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/shooter/AlertEmitter.h"
 #include "platform/shooter/Combatant.h"
@@ -35,6 +36,7 @@ void BodyMotor::awake() {
     }
     gameObject().setLayer(kCharacterLayer);
     animator_ = getComponent<Animator>();
+    if (Ragdoll* r = gameObject().getComponentInChildren<Ragdoll>(true)) ragdoll_ = Ref<Ragdoll>(r);
     loadout_ = getComponent<Loadout>();
     actor_ = getComponent<Combatant>();
     aimOrigin = transform().position() + vec3(0, 1.5f, 0);
@@ -61,7 +63,56 @@ float BodyMotor::speedNow() const {
     return glm::length(vec3(v.x, 0, v.z));
 }
 
+// A figure with a ragdoll dies as one: the standing capsule stops and gets out of the way (the
+// parts hang below it, and a capsule that moved would carry them along), the animation lets go of
+// the bones, and the parts fall with the speed the animated pose had. A figure without one plays
+// its death clip.
+void BodyMotor::syncRagdoll() {
+    bool dead = !isAlive();
+    if (dead == ragdollDown_) return;
+    Ragdoll* ragdoll = ragdoll_.tryGet();
+    if (!ragdoll) return;
+    ragdollDown_ = dead;
+    if (dead) {
+        if (body_) {
+            wasKinematic_ = body_->isKinematic();
+            body_->setIsKinematic(true);
+        }
+        switchedOff_.clear();
+        for (Collider* c : gameObject().getComponentsInChildren<Collider>()) {
+            if (!c->enabled() || c->attachedRigidbody() != body_) continue;
+            c->setEnabled(false);
+            switchedOff_.push_back(Ref<Collider>(c));
+        }
+        if (animator_) animator_->setEnabled(false);
+        // It falls the way the killing blow pushed: away from whoever dealt it, or along the
+        // shot (into the surface it struck); with neither, backwards.
+        if (Health* h = Health::of(gameObject())) {
+            const HitRecord& hit = h->lastHit();
+            vec3 away(0.0f);
+            if (Combatant* attacker = hit.attacker.tryGet()) {
+                away = transform().position() - attacker->transform().position();
+            } else if (hit.hitType != HitType::Explosion) {
+                away = -hit.normal;
+            } else {
+                away = transform().position() - hit.position;
+            }
+            ragdoll->fallTowards(vec3(away.x, 0.0f, away.z));
+        }
+        ragdoll->DisableRagdoll(true);
+        return;
+    }
+    ragdoll->DisableRagdoll(false);
+    for (auto& ref : switchedOff_) {
+        if (Collider* c = ref.tryGet()) c->setEnabled(true);
+    }
+    switchedOff_.clear();
+    if (body_) body_->setIsKinematic(wasKinematic_);
+    if (animator_) animator_->setEnabled(true);
+}
+
 void BodyMotor::fixedUpdate() {
+    syncRagdoll();
     if (!body_) return;
     // Standing on something: a short ray down from the ankles that is not our own body.
     vec3 from = transform().position() + vec3(0, 0.2f, 0);
@@ -109,6 +160,7 @@ void BodyMotor::fixedUpdate() {
 }
 
 void BodyMotor::update() {
+    syncRagdoll();
     float dt = Time::deltaTime();
     rollLeft_ = std::max(0.0f, rollLeft_ - dt);
     flinchLeft_ = std::max(0.0f, flinchLeft_ - dt);

@@ -7,6 +7,9 @@
 // Places left for the game: `updateAnimation()` is the per-frame animation update and
 // `rotateBody()` the part of the turning step that turns the body; both may be replaced.
 
+#include <vector>
+
+#include "platform/core/Handle.h"
 #include "platform/core/Registration.h"
 
 namespace tobbin {
@@ -86,8 +89,13 @@ protected:
     Animator* animator() const { return animator_; }
     float speedNow() const;
 
+    // True while the body lies as a ragdoll.
+    bool isRagdoll() const { return ragdollDown_; }
+
 private:
     bool ownsCollider(const class Collider& c) const;
+    // A death lets the figure's ragdoll go limp; a revival stands it up again.
+    void syncRagdoll();
 
     Rigidbody* body_ = nullptr;
     Animator* animator_ = nullptr;
@@ -98,6 +106,10 @@ private:
     float flinchLeft_ = 0.0f;
     bool jumpRequested_ = false;
     bool heldDown_ = false;
+    Ref<class Ragdoll> ragdoll_;
+    bool ragdollDown_ = false;
+    bool wasKinematic_ = false;
+    std::vector<Ref<class Collider>> switchedOff_;  // the standing body's colliders, off while it lies
 };
 
 }  // namespace tobbin

@@ -11,6 +11,8 @@
 namespace tobbin {
 
 void EnemyBrain::awake() {
+    static int brains = 0;
+    sightPhase_ = static_cast<float>(brains++ % 5 + 1) / 5.0f;
     motor_ = getComponent<BodyMotor>();
     actor_ = getComponent<Combatant>();
     health_ = Health::of(gameObject());
@@ -73,30 +75,64 @@ GameObject* EnemyBrain::pickTarget() const {
 }
 
 bool EnemyBrain::canSee(const GameObject& who) const {
+    return sightOf(who) == Sight::Clear;
+}
+
+EnemyBrain::Sight EnemyBrain::sightOf(const GameObject& who) const {
     vec3 eye = transform().position() + vec3(0, eyeHeight, 0);
     vec3 to = chestOf(who) - eye;
     float d = glm::length(to);
-    if (d > viewRange) return false;
-    if (d < 1e-4f) return true;
+    if (d > viewRange) return Sight::Blocked;
+    if (d < 1e-4f) return Sight::Clear;
     // Once alerted he keeps track all round; before that only what is ahead of him.
     if (!alerted) {
         vec3 flat = projectOnPlane(to, kUp);
         if (sqrMagnitude(flat) > 1e-6f && angleBetween(transform().forward(), flat) > viewAngle * 0.5f)
-            return false;
+            return Sight::Blocked;
     }
     vec3 dir = to / d, from = eye;
     float left = d;
     for (int i = 0; i < 6; ++i) {
         RaycastHit hit;
         if (!Physics::raycast(from, dir, hit, left, Physics::kDefaultRaycastLayers, QueryTriggers::Ignore))
-            return true;
+            return Sight::Clear;
         const GameObject& o = hit.collider->gameObject();
-        if (&o == &who || o.isDescendantOf(who)) return true;
-        if (&o != &gameObject() && !o.isDescendantOf(gameObject())) return false;
+        if (&o == &who || o.isDescendantOf(who)) return Sight::Clear;
+        if (&o != &gameObject() && !o.isDescendantOf(gameObject())) {
+            const Combatant* other = o.getComponentInParent<Combatant>();
+            bool friendly = other && actor_ && other != actor_ && !actor_->isEnemyOf(*other);
+            return friendly ? Sight::Friend : Sight::Blocked;
+        }
         from += dir * (hit.distance + 0.01f);
         left -= hit.distance + 0.01f;
     }
-    return false;
+    return Sight::Blocked;
+}
+
+void EnemyBrain::sidestep(const vec3& around) {
+    vec3 to = around - transform().position();
+    to.y = 0.0f;
+    float d = glm::length(to);
+    if (d < 1e-4f) {
+        motor_->moveInput = vec3(0.0f);
+        return;
+    }
+    if (!sideChosen_) {
+        // The first way comes from where he stands round the target, so that neighbours in a
+        // ring do not all set off the same way.
+        float bearing = std::atan2(to.x, to.z) * (180.0f / kPi);
+        sideSign_ = (static_cast<int>(std::floor(bearing / 7.0f)) & 1) ? 1.0f : -1.0f;
+        sideLeft_ = kSideTime;
+        sideChosen_ = true;
+    }
+    sideLeft_ -= Time::deltaTime();
+    if (sideLeft_ <= 0.0f) {
+        // Each way for a while, then the other: a gap may open on either side.
+        sideSign_ = -sideSign_;
+        sideLeft_ = kSideTime;
+    }
+    vec3 side = vec3(to.z, 0.0f, -to.x) / d;
+    motor_->moveInput = side * sideSign_;
 }
 
 void EnemyBrain::steerTo(const vec3& point, float stopWithin) {
@@ -117,8 +153,30 @@ void EnemyBrain::update() {
     float dt = Time::deltaTime();
     GameObject* who = target.tryGet();
     if (who && !CharacterRoster::contains(*who)) who = nullptr, target.reset();
-    if (!who) who = pickTarget();
-    bool sees = who && canSee(*who);
+    if (!who) {
+        retargetLeft_ -= dt;
+        GameObject* c = candidate_.tryGet();
+        if (c && !CharacterRoster::contains(*c)) c = nullptr;
+        if (!c || retargetLeft_ <= 0.0f) {
+            c = pickTarget();
+            candidate_ = c;
+            retargetLeft_ = kRetarget;
+        }
+        who = c;
+    }
+    Sight sight = Sight::Blocked;
+    if (who) {
+        // A look is a few rays through the crowd; ten looks a second are plenty for a gangster,
+        // and the gang's looks are spread over the frames.
+        sightLeft_ -= dt;
+        if (who != sightTarget_.tryGet() || sightLeft_ <= 0.0f) {
+            sightLeft_ = who != sightTarget_.tryGet() ? kSightPeriod * sightPhase_ : kSightPeriod;
+            sightTarget_ = who;
+            lastSight_ = sightOf(*who);
+        }
+        sight = lastSight_;
+    }
+    bool sees = sight == Sight::Clear;
     if (sees) {
         if (!alerted || target.tryGet() != who) alertTo(*who);
         lastKnown = who->transform().position();
@@ -148,6 +206,8 @@ void EnemyBrain::update() {
             if (sees && d <= fireDistance) {
                 state = BrainState::Shoot;
                 motor_->moveInput = vec3(0.0f);
+            } else if (sight == Sight::Friend && d <= fireDistance) {
+                sidestep(lastKnown);
             } else {
                 motor_->running = d > fireDistance * 1.5f;
                 // Never into the target's body: a fighting distance is kept even at close range.

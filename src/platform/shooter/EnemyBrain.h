@@ -7,7 +7,9 @@
 // an enemy template lives in these fields (reaction time, accuracy, ranges).
 //
 // He steers straight at where he last saw his target; a street-level navigation mesh is not
-// needed for the open levels the gangs hold.
+// needed for the open levels the gangs hold. A gang does not pile onto one man: a gangster whose
+// line of fire is blocked by one of his own side, once within firing distance, steps sideways
+// round the target to find a clear line instead of pushing into the back of the man in front.
 
 #include <vector>
 
@@ -56,6 +58,10 @@ public:
 private:
     void onHit(Health& health, const HitRecord& hit);
     GameObject* pickTarget() const;
+    // What blocks the line from his eyes to `who`'s chest: Clear, a wall, or a friend.
+    enum class Sight { Clear, Blocked, Friend };
+    Sight sightOf(const GameObject& who) const;
+    void sidestep(const vec3& around);
     void steerTo(const vec3& point, float stopWithin);
     vec3 chestOf(const GameObject& o) const { return o.transform().position() + vec3(0, 1.2f, 0); }
 
@@ -67,6 +73,23 @@ private:
     bool tookCover_ = false;
     Ref<Transform> cover_;
     size_t patrolIndex_ = 0;
+    // Whom he would fight when he has no target yet, re-chosen every `kRetarget` seconds: the
+    // nearest enemy costs a look at every character, too much to ask of each gangster each frame.
+    Ref<GameObject> candidate_;
+    float retargetLeft_ = 0.0f;
+    // Which way he steps round the target while a friend blocks his line, and for how long more.
+    float sideSign_ = 1.0f;
+    float sideLeft_ = 0.0f;
+    bool sideChosen_ = false;
+    // His last look at `sightTarget_`, kept for `kSightPeriod`; the first wait after a new
+    // target is a share of it so that a gang spawned together does not look on the same frame.
+    Ref<GameObject> sightTarget_;
+    Sight lastSight_ = Sight::Blocked;
+    float sightLeft_ = 0.0f;
+    float sightPhase_ = 1.0f;
+    static constexpr float kRetarget = 0.5f;
+    static constexpr float kSightPeriod = 0.1f;
+    static constexpr float kSideTime = 2.0f;
 };
 
 }  // namespace tobbin

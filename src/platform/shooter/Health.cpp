@@ -9,12 +9,13 @@
 namespace tobbin {
 
 Health* Health::of(const GameObject& object) {
+    // The first enabled one, else the first: asked many times a frame for every character.
     Health* first = nullptr;
-    for (Health* h : object.getComponents<Health>()) {
-        if (h->enabled()) return h;
-        if (!first) first = h;
-    }
-    return first;
+    Health* enabled = object.findComponent<Health>([&first](Health& h) {
+        if (!first) first = &h;
+        return h.enabled();
+    });
+    return enabled ? enabled : first;
 }
 
 void Health::onEnable() {

@@ -826,6 +826,7 @@ struct SharedStore {
     std::unique_ptr<Store> store;
     std::optional<fs::path> file;
     StoreOptions options;
+    std::optional<fs::path> systemFolder;
 };
 
 SharedStore& sharedStore() {
@@ -833,8 +834,10 @@ SharedStore& sharedStore() {
     return shared;
 }
 
-[[maybe_unused]] const bool kEnrolled =
-    World::enroll("store", World::Scope::Program, -2, [] { Store::resetShared(); });
+[[maybe_unused]] const bool kEnrolled = World::enroll("store", World::Scope::Program, -2, [] {
+    Store::resetShared();
+    Store::setSystemFolder(std::nullopt);
+});
 
 }  // namespace
 
@@ -853,6 +856,10 @@ Store& Store::shared() {
     return *shared.store;
 }
 
+void Store::setSystemFolder(std::optional<fs::path> folder) {
+    sharedStore().systemFolder = std::move(folder);
+}
+
 void Store::resetShared(std::optional<fs::path> file, StoreOptions options) {
     auto& shared = sharedStore();
     shared.store.reset();
@@ -864,6 +871,7 @@ fs::path Store::defaultFolder() {
     if (std::string folder = environment("TOBBIN_DATA_DIR"); !folder.empty()) return folder;
     // XDG asks for relative values to be ignored.
     if (fs::path xdg = environment("XDG_DATA_HOME"); xdg.is_absolute()) return xdg / "tobbin";
+    if (const auto& system = sharedStore().systemFolder; system && !system->empty()) return *system;
     std::string home = environment("HOME");
     if (home.empty()) {
         if (const passwd* user = getpwuid(getuid()); user && user->pw_dir) home = user->pw_dir;

@@ -47,8 +47,12 @@ public:
     static void resetShared(std::optional<std::filesystem::path> file = std::nullopt,
                             StoreOptions options = StoreOptions());
 
-    // $TOBBIN_DATA_DIR when set, else $XDG_DATA_HOME/tobbin, else ~/.local/share/tobbin.
+    // $TOBBIN_DATA_DIR when set, else $XDG_DATA_HOME/tobbin, else the system's folder for the app
+    // (setSystemFolder), else ~/.local/share/tobbin.
     static std::filesystem::path defaultFolder();
+    // Where the system keeps this app's own files (the window program asks SDL; on a phone it is
+    // the app's private storage). A program setting: forgotten by a test's clean slate.
+    static void setSystemFolder(std::optional<std::filesystem::path> folder);
     static std::filesystem::path defaultPath() { return defaultFolder() / "progress.db"; }
 
     // A missing key reads 0.

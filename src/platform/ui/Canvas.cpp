@@ -66,7 +66,13 @@ float Canvas::scaleFactor() const {
         referenceResolution.x > 0 && referenceResolution.y > 0 ? referenceResolution : vec2(1280.0f, 720.0f);
     float w = std::log2(static_cast<float>(s.x) / ref.x);
     float h = std::log2(static_cast<float>(s.y) / ref.y);
-    return std::exp2(w + (h - w) * std::clamp(matchWidthOrHeight, 0.0f, 1.0f));
+    float scale = std::exp2(w + (h - w) * std::clamp(matchWidthOrHeight, 0.0f, 1.0f));
+    // Where the screen says how dense it is, a canvas unit is held between kSmallestUnit and
+    // kLargestUnit inches: a tablet's controls are not blown up past a thumb, and a small dense
+    // phone's not shrunk below one.
+    if (float dpi = Screen::dpi(); dpi > 0.0f)
+        scale = std::clamp(scale, dpi * kSmallestUnit, dpi * kLargestUnit);
+    return scale;
 }
 
 vec2 Canvas::size() const {

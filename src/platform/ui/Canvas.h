@@ -22,8 +22,13 @@ public:
     // Every enabled canvas, nested ones too, in the order they were switched on.
     static const std::vector<Canvas*>& live();
 
-    // Canvas units per screen pixel inverse: how many pixels one canvas unit covers.
+    // Canvas units per screen pixel inverse: how many pixels one canvas unit covers. It follows the
+    // screen's size against the reference resolution; where the screen's density is known, one
+    // unit spans at least kSmallestUnit and at most kLargestUnit inches (the reference layout
+    // on a 5.5-inch 1280x720 phone has about 1/267 inch a unit).
     float scaleFactor() const;
+    static constexpr float kSmallestUnit = 1.0f / 400.0f;
+    static constexpr float kLargestUnit = 1.0f / 150.0f;
     // The canvas size in canvas units.
     vec2 size() const;
     bool isRoot() const;

@@ -49,6 +49,8 @@ struct CanvasInput {
 };
 struct LayoutInputs {
     glm::ivec2 screen{0};
+    float dpi = 0.0f;
+    ScreenInsets insets;
     uint64_t liveChanges = 0;
     std::vector<CanvasInput> canvases;
     std::vector<ElementInput> elements;
@@ -58,6 +60,8 @@ struct LayoutInputs {
 void readInputs(LayoutInputs& in) {
     auto s = Screen::size();
     in.screen = glm::ivec2(s.x, s.y);
+    in.dpi = Screen::dpi();
+    in.insets = Screen::insets();
     in.liveChanges = liveChanges;
     in.canvases.clear();
     for (const Canvas* c : Canvas::live()) {
@@ -72,11 +76,36 @@ void readInputs(LayoutInputs& in) {
 }
 }  // namespace
 
+bool RectTransform::stretchesFully() const {
+    return anchorMin == vec2(0.0f) && anchorMax == vec2(1.0f);
+}
+
+bool RectTransform::coversScreen() const {
+    if (auto* c = getComponent<Canvas>(); c && c->isRoot()) return true;
+    if (!stretchesFully() || sizeDelta != vec2(0.0f)) return false;
+    GameObject* p = gameObject().parent();
+    auto* prt = p ? p->getComponent<RectTransform>() : nullptr;
+    return prt && prt->coversScreen();
+}
+
+// A parent as large as the screen offers a child the safe area, the screen less what a notch or
+// rounded corners may hide, unless the child stretches across it too: a backdrop, a shade or a
+// container of controls still covers the whole screen, while every control anchored inside one
+// keeps clear of the hidden margins.
 UiRect RectTransform::parentRect() const {
     GameObject* p = gameObject().parent();
     if (!p) return {};
-    if (auto* prt = p->getComponent<RectTransform>()) return prt->rect();
-    return {};
+    auto* prt = p->getComponent<RectTransform>();
+    if (!prt) return {};
+    UiRect r = prt->rect();
+    if (stretchesFully() || !prt->coversScreen()) return r;
+    ScreenInsets in = Screen::insets();
+    if (in == ScreenInsets{}) return r;
+    Canvas* c = prt->canvas();
+    float k = c ? c->scaleFactor() : 1.0f;
+    if (!(k > 1e-6f)) return r;
+    vec2 low(in.left / k, in.bottom / k), high(in.right / k, in.top / k);
+    return UiRect{r.min + low, glm::max(r.size - low - high, vec2(0.0f))};
 }
 
 vec2 RectTransform::size() const {

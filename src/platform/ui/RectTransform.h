@@ -63,6 +63,10 @@ public:
 private:
     friend class Canvas;
     UiRect parentRect() const;
+    // Anchored to 0,0 and 1,1 with no size of its own: as large as its parent.
+    bool stretchesFully() const;
+    // The rectangle is the whole screen: a root canvas, or a stretched element inside one.
+    bool coversScreen() const;
     vec2 anchorReference() const;
     void relayout();
 

@@ -30,9 +30,10 @@ TEST_F(GameTest, NoClassWideInstanceOfTheGameSurvivesAReset) {
         }
     }
     // The menus' choices are carried into the level; the level's managers are its own.
-    EXPECT_EQ(sorted(seen), sorted({"AIContoller", "CharacterSelection", "ExternalSoundManager", "GameControl",
-                                    "GameManager", "GunSelection",
-                                    "LevelSelectionManager", "MainMenu", "UIManager"}));
+    EXPECT_EQ(sorted(seen), sorted({"AIContoller", "CharacterSelection", "ExternalSoundManager",
+                                    "GameControl", "GameManager", "GunSelection",
+                                    "LevelSelectionManager", "MainMenu", "MapCanvasController", "PullCarScript",
+                                    "UIManager"}));
     ASSERT_TRUE(Runtime::get().loadScene("Menu"));
     frames(2);
     EXPECT_EQ(sorted(World::heldInstances()),

@@ -19,6 +19,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/nav/NavMeshAgent.h"
+#include "platform/physics/Ragdoll.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/shooter/Health.h"
@@ -240,6 +241,26 @@ TEST_F(PickupsAndCiviliansTest, EveryEnterWakesAPedestrianAndEveryLeavePutsItToS
     }
     for (size_t i = errors; i < Log::lines().size(); ++i)
         EXPECT_NE(Log::lines()[i].level, LogLevel::Error) << Log::lines()[i].text;
+}
+
+TEST_F(PickupsAndCiviliansTest, AWandererStruckByACarFallsLimpAndGoesTenSecondsLater) {
+    enter(1);
+    const vec3 home = hero().transform().position();
+    GameObject* w = Runtime::get().instantiate("Wanderer0", home + vec3(0, 0.05f, 12), quat(1, 0, 0, 0));
+    ASSERT_NE(w, nullptr);
+    frames(10);
+    Ragdoll* limp = w->getComponentInChildren<Ragdoll>(true);
+    ASSERT_NE(limp, nullptr) << "the look carries the rig's limp body";
+    EXPECT_FALSE(limp->isLimp());
+    w->getComponent<AICharacterControl>()->killByVehicle();
+    frames(2);
+    EXPECT_TRUE(limp->isLimp());
+    EXPECT_FALSE(w->getComponent<Animator>()->enabled()) << "the bodies pose the bones now";
+    const auto token = w->lifeToken();
+    frames(60 * 9);
+    EXPECT_TRUE(token->alive);
+    frames(60 * 2);
+    EXPECT_FALSE(token->alive);
 }
 
 TEST_F(PickupsAndCiviliansTest, ADetectorGivenToACarBringsItsVolumeAndTakesItAway) {

@@ -33,8 +33,11 @@ TEST_F(DrivingPanelTest, EachControlHoldsItsValueWhileTouchedAndLetsGoOnReleaseO
     GameObject* panel = Runtime::get().scene().findByPath("Canvas/HUD/Driving");
     ASSERT_NE(panel, nullptr);
     EXPECT_FALSE(panel->activeSelf()) << "the panel waits for the hero to get in";
-    panel->setActive(true);
+    // Seated, boarding hands the car to the chase camera; the driving display follows it.
+    ok("set VehicleCamera.VehicleCamera.enabled true");
     ok("step 1");
+    ASSERT_TRUE(panel->activeSelf());
+    EXPECT_FALSE(Runtime::get().scene().findByPath("Canvas/HUD/Controls")->activeSelf()) << "the on-foot panel goes";
 
     struct Control {
         const char* name;
@@ -67,8 +70,9 @@ TEST_F(DrivingPanelTest, EachControlHoldsItsValueWhileTouchedAndLetsGoOnReleaseO
     Input::pointerDown(4, gas);
     ok("step 1");
     EXPECT_FLOAT_EQ(GameControl::accelFwd, 1.0f);
-    panel->setActive(false);
+    ok("set VehicleCamera.VehicleCamera.enabled false");
     ok("step 1");
+    EXPECT_FALSE(panel->activeSelf());
     EXPECT_FLOAT_EQ(GameControl::accelFwd, 0.0f);
     Input::pointerUp(4, gas);
     ok("step 1");

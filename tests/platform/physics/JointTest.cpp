@@ -110,6 +110,51 @@ TEST_F(JointTest, AConeTwistJointStopsTheSwingAtItsCone) {
     }
 }
 
+// A limb that takes hold already bent (an animated pose at a death) counts its limits from the
+// zero pose it was given, and the cone-twist joint reports where it stands from there.
+TEST_F(JointTest, AGivenZeroPoseCountsTheLimitsFromItNotFromThePoseAtTakingHold) {
+    for (bool cone : {false, true}) {
+        SCOPED_TRACE(cone ? "cone-twist" : "hinge");
+        SetUp();
+        GameObject& o = bar(cone ? "Arm" : "Forearm");
+        o.transform().rotateAround({0, 5, 0}, {0, 0, 1}, -10);
+        Joint* joint;
+        if (cone) {
+            auto& c = o.addComponent<ConeTwistJoint>();
+            c.axis = {1, 0, 0};
+            c.swingAxis = {0, 1, 0};
+            c.swingLimit1 = 60;
+            c.swingLimit2 = 20;
+            c.twistLimit = 10;
+            joint = &c;
+        } else {
+            auto& h = o.addComponent<HingeJoint>();
+            h.axis = {0, 0, 1};
+            h.useLimits = true;
+            h.limits = {-20, 60};
+            joint = &h;
+        }
+        joint->anchor = {-1, 0, 0};
+        joint->useZeroPose = true;
+        joint->zeroPosition = {1, 5, 0};  // lying flat, in the world
+        run(3);
+        ASSERT_TRUE(joint->isHolding());
+        EXPECT_NEAR(droop(o), -20.0f, 3.0f) << "a zero taken at -10 would let it fall to -30";
+        if (cone) {
+            auto& c = static_cast<ConeTwistJoint&>(*joint);
+            EXPECT_NEAR(c.angles().y, -20.0f, 3.0f);
+            EXPECT_NEAR(c.angles().x, 0.0f, 1.0f);
+            EXPECT_NEAR(c.angles().z, 0.0f, 1.0f);
+            EXPECT_TRUE(c.withinLimits(3.0f));
+            c.swingLimit2 = 10;
+            step();
+            EXPECT_FALSE(c.withinLimits(3.0f)) << "at -20 against a cone of 10 until the joint pulls it back";
+        } else {
+            EXPECT_NEAR(static_cast<HingeJoint&>(*joint).angle(), -20.0f, 3.0f);
+        }
+    }
+}
+
 TEST_F(JointTest, AFixedJointHoldsTwoBodiesTogetherThroughAFallAndABounce) {
     ground();
     GameObject& a = box("Cab", {0, 3, 0}, {1, 1, 1});

@@ -246,6 +246,50 @@ TEST_F(RenderTest, BadDataIsReportedWithItsPlaceAndTheSceneStillLoads) {
     std::filesystem::remove_all(dir);
 }
 
+// Mesh files are read by a quick reader of plain number lists, with the general reader behind it
+// for everything else: both must give the same mesh, and a bad file the same kind of error.
+TEST_F(RenderTest, MeshFilesReadTheSameWhicheverReaderTakesThem) {
+    auto dir = std::filesystem::temp_directory_path() / ("tobbin-meshes-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "meshes");
+    struct Case {
+        const char* name;
+        const char* text;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"Plain", R"({"vertices":[0,0,0, 1,0,0, 0,0,1.5],"uv":[0,0,1,0,0,1],"triangles":[0,2,1]})", true},
+        // Spaces, another key order, exponents and an escaped key: the general reader's part.
+        {"Spaced", "{ \"triangles\" : [ 0 , 2 , 1 ] ,\n \"vertices\" : [ 0, 0, 0, 1e0, 0, 0, 0, 0, 15E-1 ],"
+                   " \"uv\": [0,0,1,0,0,1] }", true},
+        {"Escaped", R"({"vert\u0069ces":[0,0,0,1,0,0,0,0,1.5],"uv":[0,0,1,0,0,1],"triangles":[0,2.0,1]})", true},
+        {"NoTriangles", R"({"vertices":[0,0,0,1,0,0,0,0,1]})", false},
+        {"Ragged", R"({"vertices":[0,0,0,1,0],"triangles":[0,1,2]})", false},
+        {"OutOfRange", R"({"vertices":[0,0,0,1,0,0,0,0,1],"triangles":[0,1,3]})", false},
+        {"Negative", R"({"vertices":[0,0,0,1,0,0,0,0,1],"triangles":[0,-1,2]})", false},
+        {"NotNumbers", R"({"vertices":[0,0,"x",1,0,0,0,0,1],"triangles":[0,1,2]})", false},
+        {"Infinite", R"({"vertices":[0,0,1e999,1,0,0,0,0,1],"triangles":[0,1,2]})", false},
+        {"Cut", R"({"vertices":[0,0,0,1,0,0,0,0,1],"triangles":[0,1,)", false},
+    };
+    for (const Case& c : cases)
+        std::ofstream(dir / "meshes" / (std::string(c.name) + ".json")) << c.text;
+    Assets::setRoot(dir);
+    for (const Case& c : cases) {
+        Log::clear();
+        auto mesh = Mesh::load(c.name);
+        EXPECT_EQ(mesh != nullptr, c.loads) << c.name;
+        if (!c.loads) {
+            EXPECT_TRUE(Log::contains(std::string(c.name) + ".json: the mesh cannot be read")) << c.name;
+            continue;
+        }
+        if (!mesh) continue;
+        ASSERT_EQ(mesh->vertices().size(), 3u) << c.name;
+        EXPECT_EQ(mesh->vertices()[2], vec3(0, 0, 1.5f)) << c.name;
+        EXPECT_EQ(mesh->triangles(), (std::vector<uint32_t>{0, 2, 1})) << c.name;
+        EXPECT_EQ(mesh->normals().size(), 3u) << c.name << ": normals made when the file has none";
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(RenderTest, ParticlesFollowTheEmissionRateAndStopEmittingOnStop) {
     GameObject& o = Runtime::get().createObject("Smoke");
     auto& p = o.addComponent<ParticleSystem>();

@@ -262,6 +262,33 @@ TEST_F(ShooterTest, AnEnemyClosingInKeepsAFightingDistance) {
     EXPECT_LT(nearest, 2.5f) << "yet he came up to fight";
 }
 
+TEST_F(ShooterTest, AGangsterWhoseLineIsBlockedByAFriendStepsRoundInsteadOfPushingIntoHim) {
+    auto& hero = character("Hero", {0, 0, 0}, 0, 0, [](GameObject& o) { o.addComponent<BodyMotor>(); });
+    auto& mate = character("Mate", {0, 0, 4}, 1, 180, [](GameObject& o) { o.addComponent<BodyMotor>(); });
+    auto& enemy = character("Gunman", {0, 0, 8}, 1, 180, [](GameObject& o) {
+        o.addComponent<BodyMotor>();
+        auto& brain = o.addComponent<EnemyBrain>();
+        brain.weaponIndex = -1;
+        brain.fireDistance = 12.0f;
+    });
+    frames(10);
+    auto* brain = enemy.getComponent<EnemyBrain>();
+    ASSERT_FALSE(brain->canSee(hero)) << "his mate stands in his line";
+    brain->alertTo(hero);
+    vec3 mateAt = mate.transform().position();
+    bool clear = false;
+    for (int i = 0; i < 300 && !clear; ++i) {
+        frames(1);
+        clear = brain->state == BrainState::Shoot;
+    }
+    EXPECT_TRUE(clear) << "within five seconds he found a line of fire";
+    EXPECT_TRUE(brain->canSee(hero));
+    vec3 shoved = mate.transform().position() - mateAt;
+    EXPECT_LT(glm::length(vec3(shoved.x, 0, shoved.z)), 0.2f) << "his mate was pushed";
+    vec3 gap = enemy.transform().position() - hero.transform().position();
+    EXPECT_GT(glm::length(vec3(gap.x, 0, gap.z)), 6.0f) << "he stepped aside, not forward";
+}
+
 // Close quarters: the hero at the origin facing +z, the follow camera over his right shoulder, a
 // gangster held still where the case puts him.
 class CloseQuartersTest : public ShooterTest {

@@ -544,22 +544,30 @@ TEST_F(StoreTest, DefaultFolderFollowsTheEnvironment) {
         const char* dataDir;
         const char* xdgDataHome;
         const char* home;
+        const char* system;  // the folder the system gives the app (SDL's preference path)
         const char* expected;
     };
     const Case cases[] = {
-        {"/games/tobbin", "/xdg", "/home/p", "/games/tobbin"},
-        {nullptr, "/xdg", "/home/p", "/xdg/tobbin"},
-        {"", "/xdg", "/home/p", "/xdg/tobbin"},
-        {nullptr, "relative/xdg", "/home/p", "/home/p/.local/share/tobbin"},
-        {nullptr, nullptr, "/home/p", "/home/p/.local/share/tobbin"},
+        {"/games/tobbin", "/xdg", "/home/p", nullptr, "/games/tobbin"},
+        {nullptr, "/xdg", "/home/p", nullptr, "/xdg/tobbin"},
+        {"", "/xdg", "/home/p", nullptr, "/xdg/tobbin"},
+        {nullptr, "relative/xdg", "/home/p", nullptr, "/home/p/.local/share/tobbin"},
+        {nullptr, nullptr, "/home/p", nullptr, "/home/p/.local/share/tobbin"},
+        // A phone has no XDG folders: the system's folder for the app is where progress goes.
+        {nullptr, nullptr, "/home/p", "/data/user/0/tobbin/files/", "/data/user/0/tobbin/files/"},
+        {nullptr, "relative/xdg", nullptr, "/data/user/0/tobbin/files/", "/data/user/0/tobbin/files/"},
+        {nullptr, "/xdg", "/home/p", "/data/user/0/tobbin/files/", "/xdg/tobbin"},
+        {"/games/tobbin", nullptr, "/home/p", "/data/user/0/tobbin/files/", "/games/tobbin"},
     };
     for (const auto& c : cases) {
         ScopedEnv dataDir("TOBBIN_DATA_DIR", c.dataDir);
         ScopedEnv xdg("XDG_DATA_HOME", c.xdgDataHome);
         ScopedEnv home("HOME", c.home);
+        Store::setSystemFolder(c.system ? std::optional<fs::path>(c.system) : std::nullopt);
         EXPECT_EQ(Store::defaultFolder(), fs::path(c.expected)) << "expected " << c.expected;
         EXPECT_EQ(Store::defaultPath(), fs::path(c.expected) / "progress.db");
     }
+    Store::setSystemFolder(std::nullopt);
 }
 
 TEST_F(StoreTest, SharedStoreReopensWhereItIsPointed) {

@@ -13,6 +13,7 @@
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"
+#include "platform/physics/Ragdoll.h"
 #include "platform/physics/Rigidbody.h"
 
 namespace tobbin {
@@ -112,6 +113,13 @@ vec3 AICharacterControl::GetRandomTargetPoint(bool& found) {
 int AICharacterControl::DisableRagdoll(bool active) {
     Transform* root = playerRoot.tryGet();
     if (!root) return 0;
+    // A rig with its own limp body lets that go as one (its joints and their limits included).
+    if (Ragdoll* ragdoll = root->gameObject().getComponentInChildren<Ragdoll>(true)) {
+        if (active && glm::length(blow_) > 0.0f) ragdoll->fallTowards(blow_);
+        ragdoll->DisableRagdoll(active);
+        if (active && glm::length(blow_) > 0.0f) ragdoll->addVelocity(blow_ * kBlowShare);
+        return 1;
+    }
     int count = 0;
     for (Rigidbody* rb : root->gameObject().getComponentsInChildren<Rigidbody>(true)) {
         rb->setIsKinematic(!active);
@@ -126,6 +134,7 @@ void AICharacterControl::onCollisionEnter(const Collision& collision) {
     if (killed_ || !collision.collider || !collision.collider->gameObject().compareTag("Vehicle")) return;
     const Rigidbody* other = collision.rigidbody ? collision.rigidbody : collision.collider->attachedRigidbody();
     if (!other || !(glm::length(other->velocity()) > kKillSpeed)) return;
+    blow_ = other->velocity();
     killByVehicle();
 }
 

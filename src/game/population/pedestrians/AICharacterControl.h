@@ -24,6 +24,8 @@ public:
     static constexpr float kKillSpeed = 10.0f;
     static constexpr float kRemoveDelay = 10.0f;
     static constexpr float kLeadDistance = 1.5f;
+    // The share of the striking vehicle's velocity that the limp body takes with it.
+    static constexpr float kBlowShare = 0.6f;
 
     void start() override;
     void update() override;
@@ -36,9 +38,9 @@ public:
         bool found = false;
         return GetRandomTargetPoint(found);
     }
-    // With true, every rigid body under playerRoot falls freely and every collider there takes
-    // part; with false they follow the animation and stay out of the world. Returns the bodies
-    // it switched.
+    // With true, the limp body under playerRoot falls (the rig's Ragdoll, pushed the way the
+    // vehicle struck; without one, every rigid body there falls freely and every collider takes
+    // part); with false they follow the animation again. Returns 0 when there is nothing to let go.
     int DisableRagdoll(bool active);
     // The wanderer is killed as a fast vehicle would kill it.
     void killByVehicle();
@@ -53,6 +55,7 @@ public:
 private:
     bool started_ = false;
     bool killed_ = false;
+    vec3 blow_{0.0f};  // the velocity of the vehicle that struck
 };
 
 }  // namespace tobbin

@@ -411,6 +411,8 @@ void PhysicsWorld::createRigidBody(Rigidbody& b, btCollisionShape* shape) {
     }
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
     info.m_friction = kFriction;
+    info.m_rollingFriction = b.rollingFriction();
+    info.m_spinningFriction = b.rollingFriction();
     info.m_startWorldTransform = comPose(s, t.position(), t.rotation());
     info.m_linearSleepingThreshold = kLinearSleepSpeed;
     info.m_angularSleepingThreshold = kAngularSleepSpeed;

@@ -3,6 +3,7 @@
 // with it and is put up again here, with the frames it had, so its zero pose stays. After the
 // step, constraints that broke are taken down for good.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -16,16 +17,19 @@
 namespace tobbin {
 namespace {
 
-// The joint's numbers that place its frame: anchor, main axis, second axis.
+// The joint's numbers that place its frame: anchor, main axis, second axis, the given zero pose.
 Joint::Settings frameSettingsOf(const Joint& j) {
     Joint::Settings out{};
     vec3 second = j.secondaryAxis();
-    const vec3* parts[] = {&j.anchor, &j.axis, &second};
-    for (int i = 0; i < 3; ++i) {
+    vec3 zeroPosition = j.useZeroPose ? j.zeroPosition : vec3(0.0f);
+    vec3 zeroRotation = j.useZeroPose ? j.zeroRotation : vec3(0.0f);
+    const vec3* parts[] = {&j.anchor, &j.axis, &second, &zeroPosition, &zeroRotation};
+    for (int i = 0; i < 5; ++i) {
         for (int k = 0; k < 3; ++k)
             out[i * 3 + k] = (*parts[i])[k];
     }
-    out[9] = static_cast<float>(j.kind());
+    out[15] = static_cast<float>(j.kind());
+    out[16] = j.useZeroPose ? 1.0f : 0.0f;
     return out;
 }
 
@@ -194,7 +198,16 @@ bool PhysicsWorld::frameJoint(Joint& j, Rigidbody& a, Rigidbody* b) {
         return toBt(p, r);
     };
     s.frameA = objectOf(a).inverse() * world;
-    s.frameB = b ? objectOf(*b).inverse() * world : world;
+    if (j.useZeroPose) {
+        // At zero this object stands at the given pose on the other side, with the frame on it.
+        if (!isFinite(j.zeroPosition) || !isFinite(j.zeroRotation)) {
+            report(j, s.lastProblem, "zeroPosition or zeroRotation is not a number; the joint holds nothing");
+            return false;
+        }
+        s.frameB = toBt(j.zeroPosition, eulerToQuat(j.zeroRotation)) * s.frameA;
+    } else {
+        s.frameB = b ? objectOf(*b).inverse() * world : world;
+    }
     return true;
 }
 
@@ -226,6 +239,45 @@ void PhysicsWorld::checkBrokenJoints() {
         dropConstraint(*j);
         s.broken = true;
     }
+}
+
+// The joint's frame on each side in the world now; false while it does not hold.
+bool PhysicsWorld::jointFramesNow(const Joint& j, btTransform& onA, btTransform& onB) const {
+    const JointState& s = state(j);
+    if (!s.constraint || !s.bodyA) return false;
+    auto objectOf = [](const Rigidbody& body) {
+        const BodyState& bs = state(body);
+        vec3 p;
+        quat r;
+        objectPose(bs, bs.body->getWorldTransform(), p, r);
+        return toBt(p, r);
+    };
+    onA = objectOf(*s.bodyA) * s.frameA;
+    onB = s.bodyB ? objectOf(*s.bodyB) * s.frameB : s.frameB;
+    return true;
+}
+
+vec3 PhysicsWorld::coneTwistAngles(const Joint& j) const {
+    btTransform onA, onB;
+    if (j.kind() != Joint::Kind::ConeTwist || !jointFramesNow(j, onA, onB)) return vec3(0.0f);
+    // The body's frame seen from the other side's: a twist about the main (first) axis, then a
+    // swing about an axis across it.
+    btQuaternion r = (onB.inverse() * onA).getRotation();
+    quat q = glm::normalize(quat(r.getW(), r.getX(), r.getY(), r.getZ()));
+    if (q.w < 0.0f) q = -q;
+    float twistLength = std::sqrt(q.w * q.w + q.x * q.x);
+    quat twist = twistLength > 1e-6f ? quat(q.w / twistLength, q.x / twistLength, 0, 0) : quat(1, 0, 0, 0);
+    quat swing = q * glm::inverse(twist);
+    if (swing.w < 0.0f) swing = -swing;
+    float swingAngle = 2.0f * std::acos(std::clamp(swing.w, -1.0f, 1.0f));
+    float sinHalf = std::sqrt(std::max(0.0f, 1.0f - swing.w * swing.w));
+    vec3 out(0.0f);
+    if (sinHalf > 1e-6f) {
+        out.x = swingAngle * swing.y / sinHalf * kRad2Deg;
+        out.y = swingAngle * swing.z / sinHalf * kRad2Deg;
+    }
+    out.z = 2.0f * std::atan2(twist.x, twist.w) * kRad2Deg;
+    return out;
 }
 
 float PhysicsWorld::hingeAngle(const Joint& j) const {

@@ -181,6 +181,9 @@ public:
     // The world pose of a collider's Bullet shape; false when it is not in the world.
     bool shapeTransform(const Collider& c, btTransform& out) const;
     float hingeAngle(const Joint& j) const;
+    // A cone-twist joint's swing about its swing axis and about the axis across both, and its
+    // twist, degrees; zeros while it does not hold.
+    vec3 coneTwistAngles(const Joint& j) const;
 
     // The pose of a body's object from its Bullet (centre of mass) pose, and back.
     static void objectPose(const BodyState& s, const btTransform& t, vec3& position, quat& rotation);
@@ -259,6 +262,7 @@ private:
     void syncJoints();
     void syncJoint(Joint& j);
     bool frameJoint(Joint& j, Rigidbody& a, Rigidbody* b);
+    bool jointFramesNow(const Joint& j, btTransform& onA, btTransform& onB) const;
     void dropConstraint(Joint& j);
     void dropJointsOf(Rigidbody& b);
     void checkBrokenJoints();

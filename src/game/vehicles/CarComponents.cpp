@@ -1,0 +1,89 @@
+#include "game/vehicles/CarComponents.h"
+
+#include <random>
+
+#include "game/vehicles/DriveVehicle.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Runtime.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace tobbin {
+
+TOBBIN_REGISTER(CameraViewSetting) {
+    t.field("cameraViews", &CameraViewSetting::cameraViews);
+    t.field("distance", &CameraViewSetting::distance);
+    t.field("height", &CameraViewSetting::height);
+    t.field("Angle", &CameraViewSetting::Angle);
+}
+
+TOBBIN_REGISTER(VehicleSeat) {
+    t.field("handleTrigger", &VehicleSeat::handleTrigger);
+    t.field("sitPoint", &VehicleSeat::sitPoint);
+    t.field("driver", &VehicleSeat::driver);
+    t.field("ragdollPlayer", &VehicleSeat::ragdollPlayer);
+    t.field("ragdollPoint", &VehicleSeat::ragdollPoint);
+    t.field("deathSoundClips", &VehicleSeat::deathSoundClips);
+    t.field("cameraViewSetting", &VehicleSeat::cameraViewSetting);
+    t.field("driving", &VehicleSeat::driving);
+}
+
+TOBBIN_REGISTER(CarComponents) {
+    t.base<VehicleSeat>();
+    t.field("door", &CarComponents::door);
+    t.field("myPlayer", &CarComponents::myPlayer);
+}
+
+TOBBIN_REGISTER(BikeComponents) {
+    t.base<VehicleSeat>();
+    t.field("player", &BikeComponents::player);
+}
+
+namespace {
+// How long the thrown-out driver stays to be seen falling and heard crying before he goes.
+constexpr float kThrownDriverSeconds = 4.0f;
+}  // namespace
+
+void VehicleSeat::update() {
+    Transform* figure = driver.tryGet();
+    if (!figure) return;
+    if (driving) {
+        if (Transform* seat = sitPoint.tryGet()) figure->setPositionAndRotation(seat->position(), seat->rotation());
+        return;
+    }
+    // The hero has opened the door: the computer driver leaves the car, once.
+    driver.reset();
+    throwOutDriver(*figure);
+}
+
+void VehicleSeat::onDestroy() {
+    for (DriveVehicle* hero : Runtime::get().scene().findObjectsOfType<DriveVehicle>()) {
+        const VehicleSeat* boarding = hero->carComponents.tryGet();
+        if (!boarding) boarding = hero->bikeComponents.tryGet();
+        if (boarding == this) hero->leaveDestroyedVehicle(*this);
+    }
+}
+
+void VehicleSeat::throwOutDriver(Transform& figure) {
+    GameObject& body = figure.gameObject();
+    body.transform().setParent(nullptr, true);
+    if (driverLeavesByTheHandle()) {
+        if (Transform* handle = handleTrigger.tryGet()) body.transform().setPosition(handle->position());
+    }
+    // He falls as a limp body: every body part of the figure loose, every part solid.
+    for (Rigidbody* part : body.getComponentsInChildren<Rigidbody>(true))
+        part->setIsKinematic(false);
+    for (Collider* part : body.getComponentsInChildren<Collider>(true))
+        part->setEnabled(true);
+    body.sendMessage("DisableRagdoll");
+    if (!deathSoundClips.empty()) {
+        if (AudioSource* voice = body.getComponentInChildren<AudioSource>()) {
+            static std::mt19937 draw{11u};
+            std::uniform_int_distribution<size_t> pick(0, deathSoundClips.size() - 1);
+            voice->playOneShot(deathSoundClips[pick(draw)]);
+        }
+    }
+    Runtime::get().destroy(body, kThrownDriverSeconds);
+}
+
+}  // namespace tobbin

@@ -1,0 +1,124 @@
+// The car pull on a small street: a car ahead of the pull's aim, a wall beside it, the hero with
+// his rope line, and the place the pull drags cars to.
+
+#include <algorithm>
+
+#include "game/hero/PullCarScript.h"
+#include "game/population/AIVehicle.h"
+#include "platform/core/Log.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/LineRenderer.h"
+#include "support/RuntimeFixture.h"
+
+namespace tobbin::testing {
+namespace {
+
+class PullCarTest : public RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        Log::clear();
+        auto& rt = Runtime::get();
+        car = &rt.createObject("Car");
+        car->transform().setPosition({0, 0, 20});
+        car->addComponent<Rigidbody>().setIsKinematic(true);
+        vehicle = &car->addComponent<AIVehicle>();
+        vehicle->vehicleStatus = VehicleStatus::AI;
+        GameObject& body = rt.createObject("Body", car);
+        body.setTag("Vehicle");
+        body.addComponent<BoxCollider>().setSize({2, 1.5f, 4});
+        GameObject& wall = rt.createObject("Wall");
+        wall.transform().setPosition({10, 0, 20});
+        wall.addComponent<BoxCollider>().setSize({2, 4, 2});
+        hero = &rt.createObject("Hero");
+        rope = &hero->addComponent<LineRenderer>();
+        GameObject& hand = rt.createObject("Hand", hero);
+        hand.transform().setLocalPosition({0.3f, 1.3f, 0});
+        place = &rt.createObject("ShouldMovePos");
+        place->transform().setPosition({0, 0, 16.5f});
+        GameObject& aim = rt.createObject("Aim");
+        pull = &aim.addComponent<PullCarScript>();
+        pull->player = hero;
+        pull->pullOrigin = &hand.transform();
+        frames(2);
+    }
+    void aimAt(const vec3& point) {
+        Transform& aim = pull->transform();
+        aim.setRotation(lookRotation(point - aim.position(), kUp));
+    }
+    // Seconds of frames; physics steps run inside them.
+    static void seconds(float s) { frames(static_cast<int>(s * 60.0f + 0.5f)); }
+
+    GameObject* car = nullptr;
+    AIVehicle* vehicle = nullptr;
+    GameObject* hero = nullptr;
+    LineRenderer* rope = nullptr;
+    GameObject* place = nullptr;
+    PullCarScript* pull = nullptr;
+};
+
+TEST_F(PullCarTest, ARopeShowsAFifthOfASecondAfterThePullForAFifthOfASecondFromTheFirstHitPoint) {
+    EXPECT_FALSE(rope->enabled()) << "the rope waits hidden";
+    EXPECT_EQ(rope->positionCount(), 2);
+    aimAt({0, 0, 20});
+    pull->CatchCarAndKillCivilian();
+    EXPECT_TRUE(vehicle->move);
+    const vec3 struck = pull->hit.point;
+    EXPECT_NEAR(struck.z, 18.0f, 1e-3f) << "the car's near face";
+    seconds(0.1f);
+    EXPECT_FALSE(rope->enabled()) << "not at once";
+    seconds(0.15f);
+    ASSERT_TRUE(rope->enabled());
+    EXPECT_EQ(rope->getPosition(1), struck) << "where the car was hit, not where it is now";
+    EXPECT_LT(glm::length(rope->getPosition(0) - (hero->transform().position() + vec3(0.3f, 1.3f, 0))), 1e-4f);
+    seconds(0.25f);
+    EXPECT_FALSE(rope->enabled()) << "gone again 0.2 s later";
+
+    // A second pull shows the rope once more.
+    pull->CatchCarAndKillCivilian();
+    seconds(0.3f);
+    EXPECT_TRUE(rope->enabled());
+}
+
+TEST_F(PullCarTest, AMissOrAnUntaggedHitDoesNothing) {
+    for (vec3 target : {vec3(0, 40, 20), vec3(10, 0, 20)}) {
+        SCOPED_TRACE(target.y > 0 ? "the sky" : "the wall");
+        aimAt(target);
+        pull->CatchCarAndKillCivilian();
+        seconds(0.5f);
+        EXPECT_FALSE(vehicle->move);
+        EXPECT_FALSE(rope->enabled());
+        EXPECT_EQ(vehicle->vehicleStatus, VehicleStatus::AI);
+    }
+}
+
+TEST_F(PullCarTest, APulledCarIsDraggedAUnitAStepAndStopsEmptyWithItsEngineOn) {
+    vehicle->move = true;
+    const float step = Time::fixedDeltaTime();
+    int steps = 0;
+    while (vehicle->move && steps < 10) {
+        Runtime::get().frame(step);
+        ++steps;
+    }
+    EXPECT_EQ(steps, 4) << "3.5 units at 1 a step";
+    EXPECT_EQ(car->transform().position(), place->transform().position());
+    EXPECT_EQ(vehicle->vehicleStatus, VehicleStatus::EmptyOn);
+}
+
+TEST_F(PullCarTest, WithNowhereToPullToThePullDoesNotStartAndSaysSoOnce) {
+    Runtime::get().destroy(*place);
+    frames(1);
+    for (int i = 0; i < 3; ++i) {
+        vehicle->move = true;
+        frames(3);
+        EXPECT_FALSE(vehicle->move);
+    }
+    EXPECT_EQ(car->transform().position(), vec3(0, 0, 20));
+    EXPECT_EQ(std::count_if(Log::lines().begin(), Log::lines().end(),
+                            [](const Log::Line& l) { return l.text.find("ShouldMovePos") != std::string::npos; }),
+              1);
+}
+
+}  // namespace
+}  // namespace tobbin::testing

@@ -274,9 +274,11 @@ TEST_F(PickupsAndCiviliansTest, ADetectorGivenToACarBringsItsVolumeAndTakesItAwa
     GameObject* walker = Runtime::get().instantiate("Walker0", home + vec3(0, 0.05f, 12), quat(1, 0, 0, 0));
     GameObject* car = Runtime::get().instantiate("CarHatchback", home + vec3(0, 0.6f, -150), quat(1, 0, 0, 0));
     ASSERT_TRUE(walker && car);
+    // Switched off before its first frame: its controller was taken when it was made.
+    walker->getComponent<CivillianAI>()->setEnabled(false);
+    EXPECT_TRUE(walker->getComponent<CivillianAI>()->AnimationController);
     frames(3);
     setPedestrianWalking(*walker, false);
-    walker->getComponent<CivillianAI>()->setEnabled(false);
     TagDetector& driven = car->addComponent<TagDetector>();
     frames(2);
     GameObject* volume = driven.volume.tryGet();

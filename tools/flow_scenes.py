@@ -492,6 +492,9 @@ HERO_WEAPONS = ["TobbinPistol", "TobbinRifle", "TobbinRifle2", "TobbinBazooka", 
 ROPE_COLOR = [0.92, 0.86, 0.70, 1]
 
 
+DETECTOR_RADIUS = 45
+
+
 def hero_object(look):
     """The hero on foot: a shooter-framework character with the game's health, motor, player input
     and guns, the rope line that the swing and the pull draw, and the dressed look."""
@@ -513,6 +516,8 @@ def hero_object(look):
         {"type": "DeathReset", "respawn": False},
         {"type": "PlatformRider"},
         {"type": "ThirdPersonRig"},
+        # Pedestrians within DETECTOR_RADIUS of the hero walk, those further away sleep.
+        {"type": "TagDetector", "volumeRadius": DETECTOR_RADIUS},
         # Taking over vehicles: these are the parts of him that rest while he sits in one.
         {"type": "DriveVehicle", "characterComponents": {
             k: "Tobbin" for k in ("myRigidbody", "mySounds", "myCollider", "myInput", "myEffects", "myInventory",

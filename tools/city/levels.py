@@ -151,19 +151,127 @@ def targets(n):
     return out
 
 
+# Items sit on a layer of their own: the body that touches one takes it, while the hero's wide
+# pedestrian detector (layer 2) passes them by. (Layer 11 is the limp bodies'.)
+ITEM_LAYER = 12
+# The items of each level that count towards its goal, as the gangsters do: (flag, marker, offset
+# to the side of the marker, look).
+ITEMS = {
+    2: [("isPower", 1, 6.0)],
+    4: [("isPistol", 0, -6.0)],
+    6: [("isBat", 1, 6.0)],
+    9: [("isPullPower", 0, -6.0)],
+    10: [("isGrenade", 1, 6.0)],
+    12: [("isPower", 0, -6.0)],
+}
+ITEM_COLOUR = {"isGrenade": [0.4, 1.0, 0.35], "isPistol": [1.0, 0.55, 0.2], "isPullPower": [0.3, 0.8, 1.0],
+               "isBat": [1.0, 0.85, 0.3], "isPower": [1.0, 0.35, 0.8]}
+
+
+def mesh(name, shape, material, position=(0, 0, 0), scale=(1, 1, 1), rotation=None):
+    o = {"name": name, "position": [r3(v) for v in position], "scale": [r3(v) for v in scale],
+         "components": [{"type": "MeshFilter", "mesh": shape},
+                        {"type": "MeshRenderer", "material": material, "castShadows": False}]}
+    if rotation:
+        o["rotation"] = list(rotation)
+    return o
+
+
+def glowing(model, c):
+    """An item's visible part: the model spinning at chest height in a soft halo, a thin light
+    column and a ring on the ground that show it from afar, and a small light."""
+    glow = {"color": c + [0.3], "blend": "Transparent", "lit": False, "emission": c + [1]}
+    column = {"color": c + [0.45], "blend": "Transparent", "lit": False, "emission": c + [1]}
+    ring = {"color": c + [0.9], "smoothness": 0.2, "emission": [v * 0.8 for v in c] + [1]}
+    return [{"name": "Model", "children": [
+        {"name": "Spin", "position": [0, 1.1, 0], "children": model},
+        mesh("Halo", "Sphere", glow, (0, 1.1, 0), (1.4, 1.4, 1.4)),
+        mesh("Column", "Cylinder", column, (0, 9, 0), (0.4, 8, 0.4)),
+        mesh("Ring", "Cylinder", ring, (0, 0.05, 0), (2.0, 0.02, 2.0)),
+        {"name": "Light", "position": [0, 1.4, 0],
+         "components": [{"type": "Light", "lightType": "Point", "color": c + [1], "intensity": 2.5, "range": 8}]},
+    ]}]
+
+
+def item_model(flag):
+    if flag == "isPistol":
+        return [{"name": "Gun", "template": "WeaponPistol", "scale": [2.5, 2.5, 2.5], "rotation": [0, 90, 0]}]
+    if flag == "isBat":
+        return [{"name": "Bat", "template": "WeaponStick", "position": [0, -0.4, 0], "rotation": [-70, 0, 0],
+                 "scale": [1.2, 1.2, 1.2]}]
+    if flag == "isGrenade":
+        green = {"color": [0.25, 0.4, 0.18, 1], "smoothness": 0.4}
+        return [mesh("Body", "Sphere", green, scale=(0.32, 0.38, 0.32)),
+                mesh("Cap", "Cylinder", {"color": [0.6, 0.62, 0.66, 1], "smoothness": 0.7}, (0, 0.22, 0),
+                     (0.12, 0.05, 0.12))]
+    c = ITEM_COLOUR[flag]
+    core = {"color": c + [1], "smoothness": 0.6, "emission": [v * 0.6 for v in c] + [1]}
+    if flag == "isPullPower":  # a coil of rope round a glowing core
+        return [mesh("Core", "Sphere", core, scale=(0.3, 0.3, 0.3)),
+                mesh("Coil", "Cylinder", {"color": [0.85, 0.72, 0.45, 1]}, scale=(0.5, 0.08, 0.5))]
+    return [mesh("Crystal", "Cube", core, scale=(0.32, 0.32, 0.32), rotation=(45, 0, 45))]
+
+
+def pickups(n):
+    out = []
+    for k, (flag, m, side) in enumerate(ITEMS.get(n, [])):
+        mx, mz = marker_spot(n, m)
+        fx, fz = forward(n)
+        x, z = mx + fz * side, mz - fx * side
+        name = f"PickUp{k + 1}"
+        out.append({"name": name, "layer": ITEM_LAYER, "position": [r3(x), 47.0, r3(z)],
+                    "components": [{"type": "PickUpItems", flag: True},
+                                   {"type": "SphereCollider", "radius": 1.0, "center": [0, 1, 0], "isTrigger": True},
+                                   {"type": "AudioSource", "enabled": False, "clip": "pickup", "playOnAwake": True},
+                                   {"type": "ObjectRotation", "Object": f"Levels/lv{n}/{name}/Model/Spin"}],
+                    "children": glowing(item_model(flag), ITEM_COLOUR[flag])})
+    return out
+
+
+# Pedestrians round each level's start: on the pavement waypoints nearest to it (beyond the first
+# few metres, where the hero lands), walkers and wanderers in turn, each look in turn.
+PEDESTRIANS_PER_LEVEL = 10
+
+
+def pedestrians(n):
+    with open(os.path.join(ASSETS, "templates", "City.json"), encoding="utf-8") as f:
+        city = json.load(f)
+    waypoints = next(c for c in city["children"] if c["name"] == "Waypoints")["children"]
+    sx, _, sz = START[n - 1]
+    near = sorted((w for w in waypoints if math.hypot(w["position"][0] - sx, w["position"][2] - sz) > 8),
+                  key=lambda w: math.hypot(w["position"][0] - sx, w["position"][2] - sz))
+    out = []
+    for k, w in enumerate(near[:PEDESTRIANS_PER_LEVEL]):
+        x, y, z = w["position"]
+        kind = "Walker" if k % 2 == 0 else "Wanderer"
+        out.append({"name": f"Pedestrian{k + 1}", "template": f"{kind}{(k + n) % 6}",
+                    "position": [r3(x + 0.8), 47.0, r3(z + 0.8)], "rotation": [0, (k * 137) % 360, 0]})
+    return out
+
+
 def level_group(n):
     children = [marker(n, m) for m in range(4)] + gangsters(n) + cover(n) + targets(n)
     if n == 8:
-        # The level-8 item: a briefcase by the first marker.
+        # The level-8 item: a briefcase by the first marker, taken by the body that touches it.
         x, z = marker_spot(8, 0)
-        children.append({"name": "Briefcase", "tag": "Level8Pick", "position": [r3(x + 2.5), 47.35, r3(z)],
-                         "scale": [0.6, 0.45, 0.18],
-                         "components": [{"type": "MeshFilter", "mesh": "Cube"},
-                                        {"type": "MeshRenderer", "material": {"color": [0.35, 0.22, 0.12, 1],
-                                                                              "smoothness": 0.5,
-                                                                              "emission": [0.2, 0.12, 0.02, 1]}},
-                                        {"type": "BoxCollider", "size": [1, 1, 1], "isTrigger": True},
-                                        {"type": "MapMarker", "markerSprite": "MapIconItem", "markerSize": 13, "drawOrder": 2}]})
+        case = [
+            {"name": "Case", "scale": [0.6, 0.45, 0.18],
+             "components": [{"type": "MeshFilter", "mesh": "Cube"},
+                            {"type": "MeshRenderer", "material": {"color": [0.35, 0.22, 0.12, 1], "smoothness": 0.5,
+                                                                  "emission": [0.2, 0.12, 0.02, 1]}}]},
+            {"name": "Handle", "position": [0, 0.27, 0], "scale": [0.2, 0.06, 0.04],
+             "components": [{"type": "MeshFilter", "mesh": "Cube"},
+                            {"type": "MeshRenderer", "material": {"color": [0.1, 0.08, 0.06, 1]}}]},
+        ]
+        children.append({"name": "Briefcase", "tag": "Level8Pick", "layer": ITEM_LAYER,
+                         "position": [r3(x + 2.5), 47.0, r3(z)],
+                         "components": [{"type": "BoxCollider", "size": [1.2, 1.8, 1.2], "center": [0, 0.9, 0],
+                                         "isTrigger": True},
+                                        {"type": "ObjectRotation", "Object": "Levels/lv8/Briefcase/Model/Spin"},
+                                        {"type": "MapMarker", "markerSprite": "MapIconItem", "markerSize": 13,
+                                         "drawOrder": 2}],
+                         "children": glowing(case, [1.0, 1.0, 1.0])})
+    children += pickups(n) + pedestrians(n)
     return {"name": f"lv{n}", "active": False,
             "components": [{"type": "LevelStats", "cashReward": CASH[n - 1],
                             "mainObjectives": [f"Levels/lv{n}/Marker{m}" for m in range(4)]}],
@@ -174,7 +282,8 @@ CAR_KINDS = ["CarHatchback", "CarSaloon", "CarTaxi", "CarVan"]
 # The traffic the spawner draws from (tools/vehicles/traffic.py), and its pedestrians: a stand-in
 # walker until the city's own pedestrians exist.
 TRAFFIC_KINDS = ["TrafficHatchback", "TrafficSaloon", "TrafficTaxi", "TrafficVan"]
-PEDESTRIAN_KINDS = ["StandInPedestrian"]
+# The spawner's pedestrians: the wanderers of tools/population/pedestrians.py, each look.
+PEDESTRIAN_KINDS = [f"Wanderer{i}" for i in range(6)]
 ROAD_NODE_LAYER = 20
 PARKED_PER_LEVEL = 2
 
@@ -211,6 +320,13 @@ def world():
         {"name": "City", "template": "City"},
         {"name": "Levels", "children": [level_group(n) for n in range(1, 13)]},
         {"name": "ParkedCars", "children": parked_cars()},
+        # The pedestrians' speech, and the factory a developer makes walkers with from the console.
+        {"name": "ExternalSoundManager", "components": [
+            {"type": "AudioSource", "playOnAwake": False, "volume": 0.8},
+            {"type": "ExternalSoundManager", "CivillianMaleClips": [f"murmur_{k}" for k in range(1, 6)]}]},
+        {"name": "npcFactory", "components": [
+            {"type": "npcFactory", "NPCModels": [f"Walker{k}" for k in range(6)], "center": "City/SpawnerPos",
+             "envRange": 200}]},
         # R is the gun's reload: the registry's debug scene reload stays off in the shipped scene.
         {"name": "AIContoller", "components": [{"type": "AIContoller", "playerCamera": PLAYER_POINT,
                                                 "showStatus": False, "debugReload": False,
@@ -262,6 +378,8 @@ def gangster_templates():
                 # carries further), take a moment to react and miss a fair share of their shots, so
                 # a new player can read the briefing, learn the controls and still win a fight.
                 c.update(GANGSTER_BRAIN)
+        # The body lies where he fell for 5 s, then goes.
+        t["components"].append({"type": "EnemyWrapper"})
         for child in t["children"]:
             if child["name"] == "Look":
                 child["template"] = f"Character{k + 1}"

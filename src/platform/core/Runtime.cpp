@@ -371,6 +371,7 @@ void Runtime::teardown(GameObject& object) {
 }
 
 void Runtime::processDestroyed() {
+    const bool any = !destroyObjects_.empty() || !destroyComponents_.empty();
     // Destruction may destroy more (an onDestroy that removes a neighbour): loop until quiet.
     while (!destroyObjects_.empty() || !destroyComponents_.empty()) {
         auto components = std::move(destroyComponents_);
@@ -409,6 +410,8 @@ void Runtime::processDestroyed() {
             if (it != from.end()) from.erase(it);
         }
     }
+    // The delayed calls of what went are dropped now, not when they fall due.
+    if (any) scheduler_.dropDead();
 }
 
 void Runtime::compactLists() {

@@ -48,6 +48,13 @@ void Scheduler::cancel(const Component& target, std::string_view op) {
     if (current_ && current_->target == &target && current_->op == op) current_->cancelled = true;
 }
 
+void Scheduler::dropDead() {
+    auto dead = [](const std::unique_ptr<Call>& c) { return c->cancelled || (c->life && !c->life->alive); };
+    size_t before = calls_.size();
+    std::erase_if(calls_, dead);
+    if (calls_.size() != before) std::make_heap(calls_.begin(), calls_.end(), Later{});
+}
+
 bool Scheduler::isInvoking(const Component& target, std::string_view op) const {
     for (auto& c : calls_) {
         if (c->target == &target && c->op == op && !c->cancelled) return true;

@@ -23,6 +23,8 @@ public:
     void cancel(const Component& target, std::string_view op);
     bool isInvoking(const Component& target, std::string_view op) const;
     size_t pendingCalls() const { return calls_.size(); }
+    // Forgets the calls that were cancelled or whose target or owner is gone.
+    void dropDead();
 
     uint64_t start(Component& owner, Sequence sequence);
     void stop(uint64_t id);

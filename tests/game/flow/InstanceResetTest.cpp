@@ -30,7 +30,8 @@ TEST_F(GameTest, NoClassWideInstanceOfTheGameSurvivesAReset) {
         }
     }
     // The menus' choices are carried into the level; the level's managers are its own.
-    EXPECT_EQ(sorted(seen), sorted({"AIContoller", "CharacterSelection", "GameControl", "GameManager", "GunSelection",
+    EXPECT_EQ(sorted(seen), sorted({"AIContoller", "CharacterSelection", "ExternalSoundManager",
+                                    "GameControl", "GameManager", "GunSelection",
                                     "LevelSelectionManager", "MainMenu", "MapCanvasController", "PullCarScript",
                                     "Skidmarks", "UIManager"}));
     ASSERT_TRUE(Runtime::get().loadScene("Menu"));

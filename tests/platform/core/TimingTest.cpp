@@ -183,13 +183,18 @@ TEST_F(TimingTest, AnOwningPredicateIsReleasedWhenItsSequenceStops) {
     EXPECT_EQ(token.use_count(), 1);
 }
 
-TEST_F(TimingTest, DelayedCallsToADestroyedComponentAreDropped) {
+TEST_F(TimingTest, DelayedCallsOfADestroyedObjectAreDroppedWhenItGoes) {
     Timer& t = timer();
-    t.invoke("ping", 0.1f);
+    t.invoke("ping", 60.0f);
     t.invokeRepeating("ping", 0.1f, 0.1f);
+    destroy(t.gameObject(), 60.0f);
+    GameObject& other = Runtime::get().createObject("Other");
+    destroy(other, 30.0f);
+    frames(1);
+    EXPECT_EQ(Runtime::get().scheduler().pendingCalls(), 4u);
     destroy(t.gameObject());
-    frames(30);
-    EXPECT_EQ(Runtime::get().scheduler().pendingCalls(), 0u);
+    frames(1);
+    EXPECT_EQ(Runtime::get().scheduler().pendingCalls(), 1u) << "only the other object's own removal is left";
 }
 
 TEST_F(TimingTest, SwitchingAnObjectOffEndsItsSequences) {

@@ -565,6 +565,14 @@ void Animator::pose() {
 
 // ---- The frame ----
 
+void Animator::onEnable() {
+    // A figure switched on (spawned, woken) shows its state's pose at once: until its first late
+    // update it would otherwise be drawn in its rig's rest pose.
+    if (!controller_ || current_.state < 0) return;
+    if (!bound_ || bonesLost()) rebind();
+    pose();
+}
+
 void Animator::lateUpdate() {
     if (!controller_ || current_.state < 0) return;
     if (!bound_ || bonesLost()) rebind();

@@ -27,6 +27,7 @@ public:
     float speed = 1;               // playback rate of every state
 
     void awake() override;
+    void onEnable() override;
     void lateUpdate() override;
 
     // The controller by its name in controllers/; false (logged) when it cannot be used, and the

@@ -90,12 +90,17 @@ protected:
 TEST_F(NoBindPoseTest, TheCheckFindsAFigureNothingAnimates) {
     auto scene = std::make_unique<Scene>("Test");
     Runtime::get().setScene(std::move(scene));
-    GameObject* still = Runtime::get().instantiate("Character2", {0, 0, 0}, quat(1, 0, 0, 0));
+    // Made under a switched-off parent and its animator switched off before it first wakes, so
+    // nothing ever poses it.
+    GameObject& shelf = Runtime::get().createObject("Shelf");
+    shelf.setActive(false);
+    GameObject* still = Runtime::get().instantiate("Character2", {0, 0, 0}, quat(1, 0, 0, 0), &shelf);
     GameObject* alive = Runtime::get().instantiate("Character3", {2, 0, 0}, quat(1, 0, 0, 0));
     ASSERT_TRUE(still && alive);
     still->getComponent<Animator>()->setEnabled(false);
+    shelf.setActive(true);
     frames(60);
-    EXPECT_EQ(figuresInBindPose(), std::vector<std::string>{"Character2"});
+    EXPECT_EQ(figuresInBindPose(), std::vector<std::string>{"Shelf/Character2"});
     still->setActive(false);
     EXPECT_TRUE(figuresInBindPose().empty()) << "a figure not drawn does not count";
 }

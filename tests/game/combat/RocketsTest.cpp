@@ -160,7 +160,10 @@ TEST_F(RocketsTest, ARocketOnTheDamageColliderDestroysACarInOneHitAndCountsNoKil
     GameObject* car = Runtime::get().instantiate("CarSaloon", kYard + vec3(0, 0.9f, 20), quat(1, 0, 0, 0));
     Ref<GameObject> alive = car;
     frames(1);
-    RPGbullet& r = rocket(kYard + vec3(0, 1.0f, 0), {0, 0, 1});
+    // Aimed at the middle of the damage collider, whatever the body's shape.
+    auto* hull = car->find("Collision (1)")->getComponent<Collider>();
+    float aimY = hull->transform().transformPoint(hull->center()).y;
+    RPGbullet& r = rocket(vec3(kYard.x, aimY, kYard.z), {0, 0, 1});
     Ref<GameObject> flying = &r.gameObject();
     for (int i = 0; i < 60 && alive; ++i)
         frames(1);

@@ -257,7 +257,7 @@ TEST_F(ShippedPopulationTest, TheRegistryIsReachedThroughItsManagerAndTheOverlay
     AIContoller* registry = AIContoller::manager.get();
     ASSERT_TRUE(registry);
     EXPECT_EQ(registry->vehicleTemplates.size(), 4u);
-    EXPECT_EQ(registry->humanTemplates.size(), 1u);
+    EXPECT_EQ(registry->humanTemplates.size(), 6u) << "a wanderer of each look";
     EXPECT_TRUE(registry->vehicleCamera);
     EXPECT_TRUE(registry->playerCamera);
 }

@@ -88,7 +88,10 @@ def wreck(car):
     counter = [0]
     children = []
     for ch in car.get("children", []):
-        if ch.get("name") in ("Sounds", "DriverSeat") or ch.get("name", "").startswith("WheelFX"):
+        # Sounds, seats and the living car's helpers (its despawner, sensor, boarding points and views)
+        # stay with the car; the wreck is only what burns.
+        if ch.get("name") in ("Sounds", "DriverSeat", "Despawner", "SensorPoint", "DriverHandle", "SitPoint",
+                              "CameraViews", "Driver") or ch.get("name", "").startswith("WheelFX"):
             continue
         part = burn(ch, counter)
         if ch.get("name") == "Collision (1)":

@@ -18,6 +18,7 @@
 #include "platform/services/Adverts.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/Browser.h"
+#include "platform/nav/NavMesh.h"
 #include "platform/render/Graphics.h"
 #include "platform/render/UiDrawList.h"
 #include "platform/services/Platform.h"
@@ -651,6 +652,39 @@ TEST_F(FlowTest, EveryShippedSceneLoadsWithoutErrors) {
         ok("step 3");
         for (auto& line : Log::lines())
             EXPECT_NE(line.level, LogLevel::Error) << scene << ": " << line.text;
+    }
+}
+
+// Every shipped template can be made in the game scene without an error line: what only the
+// spawner or a blast makes at run time (the traffic, the pedestrians, the wrecks, the explosions)
+// is checked here, not first in play.
+TEST_F(FlowTest, EveryShippedTemplateIsMadeInTheGameSceneWithoutErrors) {
+    ok("load GamePlay");
+    ok("set AIContoller.maxVehicles 0");
+    ok("set AIContoller.maxHumans 0");
+    ok("step 2");
+    std::vector<std::string> templates;
+    for (const auto& entry : std::filesystem::directory_iterator(Assets::root() / "templates")) {
+        // The city is the scene's own ground; a second one would only double the load.
+        if (entry.path().extension() == ".json" && entry.path().stem() != "City")
+            templates.push_back(entry.path().stem().string());
+    }
+    std::sort(templates.begin(), templates.end());
+    ASSERT_GT(templates.size(), 40u);
+    // A walkable place of the city near the hero, so that walkers find their mesh.
+    NavMeshHit ground;
+    GameObject* hero = Runtime::get().scene().findByPath("Tobbin");
+    ASSERT_NE(hero, nullptr);
+    ASSERT_TRUE(NavMesh::samplePosition(hero->transform().position() + vec3(6, 0, 6), ground, 10.0f));
+    for (const std::string& name : templates) {
+        Log::clear();
+        GameObject* made = Runtime::get().instantiate(name, ground.position, quat(1, 0, 0, 0));
+        EXPECT_NE(made, nullptr) << name;
+        ok("step 2");
+        for (auto& line : Log::lines())
+            EXPECT_NE(line.level, LogLevel::Error) << name << ": " << line.text;
+        if (made && made->alive()) Runtime::get().destroy(*made);
+        ok("step 1");
     }
 }
 

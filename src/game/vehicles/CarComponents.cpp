@@ -59,8 +59,7 @@ void VehicleSeat::update() {
 }
 
 void VehicleSeat::onDestroy() {
-    // A copy: putting him on his feet may change the list.
-    for (DriveVehicle* hero : std::vector<DriveVehicle*>(DriveVehicle::all())) {
+    for (DriveVehicle* hero : DriveVehicle::all()) {
         const VehicleSeat* boarding = hero->carComponents.tryGet();
         if (!boarding) boarding = hero->bikeComponents.tryGet();
         if (boarding == this) hero->leaveDestroyedVehicle(*this);

@@ -90,22 +90,30 @@ void switchCamera(Component* controller, bool on) {
 }  // namespace
 
 namespace {
-std::vector<DriveVehicle*>& heroes() {
-    static std::vector<DriveVehicle*> list;
+// Held by reference, not by pointer: a world reset may free a hero without tearing it down.
+std::vector<Ref<DriveVehicle>>& heroes() {
+    static std::vector<Ref<DriveVehicle>> list;
     return list;
 }
 }  // namespace
 
-const std::vector<DriveVehicle*>& DriveVehicle::all() {
-    return heroes();
+std::vector<DriveVehicle*> DriveVehicle::all() {
+    std::vector<DriveVehicle*> out;
+    auto& list = heroes();
+    std::erase_if(list, [](const Ref<DriveVehicle>& r) { return !r; });
+    for (const auto& r : list)
+        out.push_back(r.tryGet());
+    return out;
 }
 
 void DriveVehicle::onDestroy() {
-    std::erase(heroes(), this);
+    std::erase_if(heroes(), [this](const Ref<DriveVehicle>& r) { return !r || r.tryGet() == this; });
 }
 
 void DriveVehicle::awake() {
-    if (std::find(heroes().begin(), heroes().end(), this) == heroes().end()) heroes().push_back(this);
+    auto& list = heroes();
+    if (std::none_of(list.begin(), list.end(), [this](const Ref<DriveVehicle>& r) { return r.tryGet() == this; }))
+        list.push_back(Ref<DriveVehicle>(this));
     if (!characterComponents.tagDetector) {
         if (Component* detector = gameObject().getComponent(std::string_view("TagDetector")))
             characterComponents.tagDetector = Ref<Component>(detector);

@@ -70,7 +70,7 @@ public:
     static constexpr float kDoorOpenAngle = 45.0f;
 
     // Every hero of the scene that can take a vehicle (there is one), without a walk of the scene.
-    static const std::vector<DriveVehicle*>& all();
+    static std::vector<DriveVehicle*> all();
 
     void awake() override;
     void onDestroy() override;

@@ -8,10 +8,9 @@ Each level group holds its LevelStats (the cash reward), four objective markers 
 with a "MinimapIcon" child for the minimap) round the level's start, and armed gangsters placed
 round the markers that are on at the start: at least the level's goal and a margin, so the level
 can always be won by fighting. Run as a program, it writes the gangster templates
-(assets/templates/Gangster*.json) from the framework's enemy.
+(gangsters.py).
 """
 
-import copy
 import json
 import math
 import os
@@ -19,6 +18,10 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from city import FACING, START  # noqa: E402,F401  (the scene writer takes the start poses from here)
+import gangsters as gangster_kinds  # noqa: E402
+from gangsters import LOOKS  # noqa: E402
+import markers  # noqa: E402
+import props  # noqa: E402
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 
@@ -47,7 +50,6 @@ LANDING = [
 ]
 
 BEACON = [[1, 0.8, 0.2], [0.3, 0.8, 1], [1, 0.35, 0.3], [0.5, 1, 0.4]]
-LOOKS = ["Gangster", "Gangster2", "Gangster3", "Gangster4"]
 
 
 def r3(v):
@@ -70,19 +72,7 @@ def marker_spot(n, m):
 
 def marker(n, m):
     x, z = marker_spot(n, m)
-    c = BEACON[m]
-    glow = {"color": c + [0.35], "blend": "Transparent", "lit": False, "emission": c + [1]}
-    ring = {"color": c + [0.9], "smoothness": 0.2, "emission": [v * 0.8 for v in c] + [1]}
-    return {"name": f"Marker{m}", "active": False, "position": [r3(x), 47.0, r3(z)], "children": [
-        {"name": "Beacon", "position": [0, 20, 0], "scale": [1.4, 20, 1.4],
-         "components": [{"type": "MeshFilter", "mesh": "Cylinder"},
-                        {"type": "MeshRenderer", "material": glow, "castShadows": False}]},
-        {"name": "Ring", "position": [0, 0.1, 0], "scale": [3.2, 0.04, 3.2],
-         "components": [{"type": "MeshFilter", "mesh": "Cylinder"},
-                        {"type": "MeshRenderer", "material": ring, "castShadows": False}]},
-        {"name": "MinimapIcon", "position": [0, 0, 0],
-         "components": [{"type": "MapMarker", "markerSprite": "MapIconObjective", "markerSize": 20}]},
-    ]}
+    return markers.objective_marker(f"Marker{m}", (r3(x), 47.0, r3(z)), BEACON[m])
 
 
 def gangsters(n):
@@ -105,26 +95,10 @@ def gangsters(n):
 
 
 def cover(n):
-    """Two crates between the hero and each marker that is on, and a cover point behind each,
-    where a hurt gangster crouches."""
-    sx, _, sz = START[n - 1]
+    """Cover between the hero and each marker that is on."""
     out = []
     for m in MARKERS_ON[n - 1]:
-        mx, mz = marker_spot(n, m)
-        dx, dz = sx - mx, sz - mz
-        d = math.hypot(dx, dz)
-        dx, dz = dx / d, dz / d
-        for k, side in enumerate((-3.5, 3.5)):
-            cx, cz = mx + dx * 7 - dz * side, mz + dz * 7 + dx * side
-            yaw = math.degrees(math.atan2(dx, dz))
-            out.append({"name": f"Crate{m}_{k}", "position": [r3(cx), 47.6, r3(cz)], "rotation": [0, r3(yaw), 0],
-                        "scale": [1.8, 1.2, 1.1],
-                        "components": [{"type": "MeshFilter", "mesh": "Cube"},
-                                       {"type": "MeshRenderer", "material": {"color": [0.55, 0.40, 0.24, 1],
-                                                                             "smoothness": 0.1}},
-                                       {"type": "BoxCollider", "size": [1, 1, 1]}]})
-            out.append({"name": f"CoverPoint{m}_{k}", "tag": "Cover",
-                        "position": [r3(cx - dx * 1.2), 47.0, r3(cz - dz * 1.2)]})
+        out += props.cover(m, START[n - 1], marker_spot(n, m))
     return out
 
 
@@ -340,68 +314,8 @@ def world():
     ]
 
 
-GANGSTER_BRAIN = {"viewRange": 18, "viewAngle": 110, "fireDistance": 14, "reactionTime": 1.0, "accuracy": 6}
-GANGSTER_PISTOL = {
-    "name": "GangsterPistol",
-    "components": [
-        {"type": "Firearm", "damage": 3, "fireRate": 1.0, "magazine": 12, "ammo": 12, "reloadTime": 1.6,
-         "range": 60, "spread": 1.5, "shotSound": "shot_pistol", "muzzle": "GangsterPistol/Muzzle"},
-    ],
-    "children": [
-        {"name": "Model", "template": "WeaponPistol"},
-        {"name": "Muzzle", "position": [0, 0.03, 0.17]},
-        {"name": "Tracer",
-         "components": [{"type": "LineRenderer", "startWidth": 0.03, "endWidth": 0.015,
-                         "startColor": [1, 0.85, 0.4, 0.9], "endColor": [1, 0.6, 0.2, 0.4]}]},
-    ],
-}
-
-
-def gangster_templates():
-    """The framework enemy made a gangster of the game: his health reports his death to the level."""
-    with open(os.path.join(ASSETS, "templates", "Enemy.json"), encoding="utf-8") as f:
-        enemy = json.load(f)
-    out = {"GangsterPistol": GANGSTER_PISTOL}
-    for k, name in enumerate(LOOKS):
-        t = copy.deepcopy(enemy)
-        t["name"] = name
-        # A red dot on the radar while he lives.
-        t["components"].append({"type": "MapMarker", "markerSprite": "MapIconEnemy", "markerSize": 11, "drawOrder": 3,
-                                "hideWhenDead": True})
-        for c in t["components"]:
-            if c["type"] == "Health":
-                c["type"] = "GameHealth"
-            if c["type"] == "Loadout":
-                c["weaponKinds"] = ["GangsterPistol"]
-            if c["type"] == "EnemyBrain":
-                # Street gangsters, not soldiers: they notice the hero close by (or his gunfire, which
-                # carries further), take a moment to react and miss a fair share of their shots, so
-                # a new player can read the briefing, learn the controls and still win a fight.
-                c.update(GANGSTER_BRAIN)
-        # The body lies where he fell for 5 s, then goes.
-        t["components"].append({"type": "EnemyWrapper"})
-        for child in t["children"]:
-            if child["name"] == "Look":
-                child["template"] = f"Character{k + 1}"
-            for c in child.get("components", []):
-                # Paths inside the template start at its root.
-                for key, value in list(c.items()):
-                    if isinstance(value, str) and value.startswith("Enemy/"):
-                        c[key] = name + value[len("Enemy"):]
-        for c in t["components"]:
-            for key, value in list(c.items()):
-                if isinstance(value, str) and value.startswith("Enemy/"):
-                    c[key] = name + value[len("Enemy"):]
-        out[name] = t
-    return out
-
-
 def main():
-    for name, t in gangster_templates().items():
-        with open(os.path.join(ASSETS, "templates", name + ".json"), "w", encoding="utf-8") as f:
-            json.dump(t, f, indent=1)
-            f.write("\n")
-    return 0
+    return gangster_kinds.main()
 
 
 if __name__ == "__main__":

@@ -157,7 +157,7 @@ def traffic_car(kind_name, index):
                 c.update({"driver": name + "/Driver", "deathSoundClips": ["cry_1", "cry_2", "cry_3"]})
     children.append({"name": "Despawner", "layer": VEHICLE_LAYER, "components": [
         {"type": "DistanceDespawner", "clearDistance": 150, "unseenBeyond": 320, "myRoot": name, "myBody": name + "/Body/Shell",
-         "vehicle": True}]})
+         "vehicle": True, "stuckAfter": 18}]})
     return name, t
 
 

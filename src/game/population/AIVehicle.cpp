@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <cmath>
 
 #include "game/population/AIContoller.h"
@@ -228,9 +229,17 @@ void AIVehicle::fixedUpdate() {
     if (move) drag();
     if (!AIActive) return;
 
+    // Which way the car rolls: its speed reads the same forwards and backwards.
+    const vec3 here = transform().position();
+    forwardMotion_ = dt > 0.0f && hasLastPosition_ ? glm::dot(here - lastPosition_, transform().forward()) / dt : 0.0f;
+    lastPosition_ = here;
+    hasLastPosition_ = true;
+
     AIBrake = false;
     currentFwdSpeed = forwardSpeed;
     if (raycastSteer != 0.0f) raycastSteer = smoothStep(raycastSteer, 0.0f, dt * 10.0f);
+    // The decay never reaches zero by itself, and its tail of tiny values is slow arithmetic.
+    if (std::abs(raycastSteer) < 1e-4f) raycastSteer = 0.0f;
 
     float left = 0.0f, right = 0.0f;
     bool contact = false;
@@ -259,8 +268,12 @@ void AIVehicle::fixedUpdate() {
         }
         // Backing up against something behind: after a few still seconds the phase is given up.
         if (RearGear && stopTimer == kStopTime) {
+            if (!backingUp_) backUpFrom_ = here;
+            backingUp_ = true;
             backUpStill = std::abs(vehicleSpeed) < kBackUpStillSpeed ? backUpStill + dt : 0.0f;
-            if (backUpStill >= kBackUpGiveUp) {
+            // A car length back is room enough to steer round: backing on would cross the
+            // pavement or the junction behind.
+            if (backUpStill >= kBackUpGiveUp || glm::distance(flat(here), flat(backUpFrom_)) > kBackUpReach) {
                 backUpStill = 0.0f;
                 stopTimer = 0.0f;
                 hittingTimer = 0.0f;
@@ -268,7 +281,10 @@ void AIVehicle::fixedUpdate() {
             }
         } else {
             backUpStill = 0.0f;
+            backingUp_ = false;
         }
+    } else {
+        backingUp_ = false;
     }
 
     if (!AIBrake && !RearGear)
@@ -448,6 +464,42 @@ void AIVehicle::leaveJunction() {
     enteredFrom = Ref<Transform>();
 }
 
+bool AIVehicle::yieldsToEarlierWaiter(WaysControl& junction, Transform& from, float toLine, double now) {
+    auto& list = junction.waiting;
+    // Cars that went, went elsewhere or went away leave the list.
+    std::erase_if(list, [&](const WaysControl::Crossing& w) {
+        const AIVehicle* car = w.car.tryGet();
+        if (!car || now - w.since > kWaitForget) return true;
+        const Transform* next = car->nextNode.tryGet();
+        return !next || &next->gameObject() != &junction.gameObject() || car->insideJunction.tryGet() == &junction;
+    });
+    auto mine = std::find_if(list.begin(), list.end(), [this](const WaysControl::Crossing& w) {
+        return w.car.tryGet() == this;
+    });
+    if (mine == list.end()) {
+        // Only a car at its line waits its turn; one still on the way is not yet in the queue.
+        if (toLine > kWaitLine) return false;
+        list.push_back({Ref<AIVehicle>(this), Ref<Transform>(&from), now});
+        mine = std::prev(list.end());
+    }
+    const double since = mine->since;
+    for (const auto& w : list) {
+        const AIVehicle* car = w.car.tryGet();
+        if (car == this || w.from.tryGet() == &from) continue;  // the same road queues behind its first car
+        // One backing out of a scrape or stuck behind another is not waiting its turn.
+        if (car->holdReason != "junction") continue;
+        if (w.since < since || (w.since == since && std::less<const AIVehicle*>()(car, this))) return true;
+    }
+    return false;
+}
+
+void AIVehicle::stopWaiting(WaysControl& junction) {
+    std::erase_if(junction.waiting, [this](const WaysControl::Crossing& w) {
+        const AIVehicle* car = w.car.tryGet();
+        return !car || car == this;
+    });
+}
+
 bool AIVehicle::roadRules() {
     Transform* eye = raycastPoint.tryGet();
     Transform& at = eye ? *eye : transform();
@@ -506,6 +558,9 @@ bool AIVehicle::roadRules() {
     Transform* from = lastNode.tryGet();
     if (ahead && from && insideJunction.tryGet() != ahead) {
         const float toLine = glm::distance(flat(eyePos), flat(ahead->transform().position())) - kStopLine;
+        // Whichever way it will take, a car comes up to a junction at a turning pace: one that
+        // arrived at full speed and then turned would run over the corner.
+        if (toLine < kJunctionSlowing) wanted = std::min(wanted, kJunctionSpeed);
         const auto light = static_cast<TrafficMode>(static_cast<int>(lightAhead(*ahead, *from)));
         // Amber: stop if there is still room to, else clear the junction.
         const bool red = light == TrafficMode::Stop || (light == TrafficMode::Wait && toLine > 2.0f);
@@ -523,6 +578,7 @@ bool AIVehicle::roadRules() {
             busy = true;
             break;
         }
+        if (!ahead->TCActive) busy = busy || yieldsToEarlierWaiter(*ahead, *from, toLine, now);
         if ((red || busy) && toLine > -1.5f) {
             const float lineSpeed = std::max(0.0f, toLine) * 2.5f;
             if (lineSpeed < wanted) {
@@ -530,6 +586,7 @@ bool AIVehicle::roadRules() {
                 holdReason = red ? "light" : "junction";
             }
         } else if (toLine < 0.0f) {
+            stopWaiting(*ahead);
             leaveJunction();
             insideJunction = Ref<WaysControl>(ahead);
             enteredFrom = lastNode;
@@ -541,6 +598,13 @@ bool AIVehicle::roadRules() {
     // reverse, so the last metres are the driving model's hold brake (no throttle).
     const bool standStill = wanted < 0.5f;
     if (!standStill && speed <= wanted) return false;
+    if (forwardMotion_ < -kRollingBack) {
+        // Still rolling backwards from backing away: a negative throttle would drive it on in
+        // reverse, so the brakes stop it.
+        AIAccel = 0.0f;
+        AIBrake = true;
+        return true;
+    }
     AIAccel = speed > wanted + 4.0f && speed > 6.0f ? -0.35f : 0.0f;
     return true;
 }

@@ -46,6 +46,17 @@ public:
     static constexpr float kJunctionReach = 13.0f;
     static constexpr float kStandingGap = 6.5f;
     static constexpr float kGapPatience = 12.0f;
+    // A car this near its line at a junction without lights joins the queue for its turn; an entry
+    // older than kWaitForget seconds is dropped (its car stalled there).
+    static constexpr float kWaitLine = 3.0f;
+    // Within this distance of a junction's line a car goes no faster than kJunctionSpeed.
+    static constexpr float kJunctionSlowing = 12.0f;
+    static constexpr float kJunctionSpeed = 26.0f;
+    // Metres per second backwards above which a car brakes rather than throttles down.
+    static constexpr float kRollingBack = 0.5f;
+    // The farthest a car backs away in one stuck episode, in metres.
+    static constexpr float kBackUpReach = 5.0f;
+    static constexpr double kWaitForget = 60.0;
     static constexpr float kSenseSteerLimit = 20.0f;
     static constexpr float kStallTime = 4.0f;
     static constexpr float kBackUpSpeed = 8.0f;
@@ -141,6 +152,13 @@ private:
     bool roadRules();
     float lightAhead(WaysControl& junction, Transform& from) const;
     void leaveJunction();
+    vec3 lastPosition_{0.0f};
+    bool hasLastPosition_ = false;
+    float forwardMotion_ = 0.0f;
+    vec3 backUpFrom_{0.0f};
+    bool backingUp_ = false;
+    bool yieldsToEarlierWaiter(WaysControl& junction, Transform& from, float toLine, double now);
+    void stopWaiting(WaysControl& junction);
     void warnOnce(bool& flag, const std::string& message);
 
     float gapStill_ = 0.0f;

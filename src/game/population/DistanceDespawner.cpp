@@ -1,6 +1,7 @@
 #include "game/population/DistanceDespawner.h"
 
 #include "game/population/AIContoller.h"
+#include "game/population/AIVehicle.h"
 #include "platform/core/Registration.h"
 #include "platform/core/Runtime.h"
 #include "platform/render/Renderer.h"
@@ -14,6 +15,7 @@ TOBBIN_REGISTER(DistanceDespawner) {
     t.field("human", &DistanceDespawner::human);
     t.field("vehicle", &DistanceDespawner::vehicle);
     t.field("unseenBeyond", &DistanceDespawner::unseenBeyond, 0.0f, 1e6f);
+    t.field("stuckAfter", &DistanceDespawner::stuckAfter, 0.0f, 1e6f);
     t.op("CheckDestroy", &DistanceDespawner::CheckDestroy);
 }
 
@@ -23,15 +25,6 @@ void DistanceDespawner::CheckDestroy() {
     AIContoller* registry = AIContoller::manager.get();
     Transform* hero = registry && registry->isAttached() ? registry->player.tryGet() : nullptr;
     if (!hero) return;
-    const float away = glm::distance(transform().position(), hero->position());
-    if (!(away > clearDistance)) return;
-    Renderer* body = myBody.tryGet();
-    if (!body && !warned_) {
-        warned_ = true;
-        Log::warning(describe() + ": myBody is not set; the object counts as unseen");
-    }
-    const bool farAway = unseenBeyond > 0.0f && away > unseenBeyond;
-    if (body && !farAway && body->isVisible()) return;
     GameObject* root = myRoot.tryGet();
     if (!root) {
         // Without its root the whole object is this component's own top object.
@@ -39,7 +32,33 @@ void DistanceDespawner::CheckDestroy() {
         while (root->parent())
             root = root->parent();
     }
-    Runtime::get().destroy(*root);
+    Renderer* body = myBody.tryGet();
+    if (!body && !warned_) {
+        warned_ = true;
+        Log::warning(describe() + ": myBody is not set; the object counts as unseen");
+    }
+    const bool seen = body && body->isVisible();
+    const vec3 at = transform().position();
+    const float away = glm::distance(at, hero->position());
+    if (away > clearDistance) {
+        const bool farAway = unseenBeyond > 0.0f && away > unseenBeyond;
+        if (!seen || farAway) {
+            Runtime::get().destroy(*root);
+            return;
+        }
+    }
+    if (stuckAfter > 0.0f && vehicle) {
+        // Only a car its own driver drives: one the hero took or left stands where he wants it.
+        const AIVehicle* driver = root->getComponent<AIVehicle>();
+        const double now = Time::timeSinceLevelLoad();
+        if (!driver || driver->vehicleStatus != VehicleStatus::AI || stuckSince_ < 0.0 ||
+            glm::distance(at, stuckAnchor_) > kStuckMove) {
+            stuckAnchor_ = at;
+            stuckSince_ = now;
+        } else if (now - stuckSince_ >= stuckAfter && (!seen || away > kStuckSeenBeyond)) {
+            Runtime::get().destroy(*root);
+        }
+    }
 }
 
 }  // namespace tobbin

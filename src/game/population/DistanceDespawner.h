@@ -5,6 +5,7 @@
 // the scene placed itself lowers nothing and a counted one lowers its counters exactly once.
 
 #include "platform/core/Component.h"
+#include "platform/math/Math.h"
 
 namespace tobbin {
 
@@ -27,9 +28,18 @@ public:
     // pixels in the haze by then, and a street seen to its end must not hold the city's places.
     // 0 keeps every object in view.
     float unseenBeyond = 0.0f;
+    // A traffic car that has stood within a few metres of one spot this many seconds goes too
+    // once no camera sees it (or it is a speck down the street), however near: a knot of cars
+    // at a junction in a dense hour, or a car nosed into a lamp post, would otherwise hold the
+    // street and the city's places for good. 0 keeps it.
+    float stuckAfter = 0.0f;
+    static constexpr float kStuckMove = 3.0f;
+    static constexpr float kStuckSeenBeyond = 40.0f;
 
 private:
     bool warned_ = false;
+    vec3 stuckAnchor_{0.0f};
+    double stuckSince_ = -1.0;
 };
 
 }  // namespace tobbin

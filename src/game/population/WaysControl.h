@@ -45,6 +45,10 @@ public:
         double since = 0.0;
     };
     std::vector<Crossing> crossing;
+    // The cars held at its lines, with when each began to wait: at a junction without lights the
+    // one that has waited longest goes first, so a steady stream on one road never starves
+    // another. Run-time state, not data.
+    std::vector<Crossing> waiting;
 
 private:
     Ref<Transform>& way(int i);

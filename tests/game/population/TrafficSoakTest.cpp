@@ -16,10 +16,12 @@
 #include "game/population/AIContoller.h"
 #include "game/population/AIVehicle.h"
 #include "game/population/Dice.h"
+#include "game/population/DistanceDespawner.h"
 #include "game/population/Node.h"
 #include "game/population/PopulationSlot.h"
 #include "game/population/WaysControl.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/Renderer.h"
 #include "support/GameFixture.h"
 
 namespace tobbin::testing {
@@ -55,6 +57,12 @@ struct CarWatch {
 };
 
 vec2 xz(const vec3& v) { return {v.x, v.z}; }
+
+bool seenNow(AIVehicle& car) {
+    auto* despawner = car.gameObject().getComponent<DistanceDespawner>();
+    Renderer* body = despawner ? despawner->myBody.tryGet() : nullptr;
+    return body && body->isVisible();
+}
 
 float toSegment(const vec2& p, const Segment& s) {
     const vec2 d = s.b - s.a;
@@ -192,7 +200,7 @@ TEST_P(TrafficSoakTest, TrafficLivesWithoutJamsStraysOrDriftingCounters) {
                 std::cout << "trace " << t << " " << d << " " << p.x << " " << p.z << " v " << d->vehicleSpeed
                           << " off " << offRoad(p) << " hold " << d->holdReason << " rear " << d->RearGear
                           << " stop " << d->stopTimer << " wait " << d->waitingTime << " steer " << d->AISteer
-                          << " rs " << d->raycastSteer << " acc " << d->AIAccel << "\n";
+                          << " rs " << d->raycastSteer << " acc " << d->AIAccel << " seen " << seenNow(*d) << "\n";
             if (offRoad(p) > 0.0f) {
                 if (w.offRoadSince < 0.0) w.offRoadSince = t;
                 const double away = t - w.offRoadSince;

@@ -534,5 +534,40 @@ TEST_F(SpawnerTest, AFarObjectStillInViewStays) {
     EXPECT_FALSE(behind);
 }
 
+// A car its driver cannot get out of a knot goes once unseen (or a speck down the street); a car
+// that crawls on, a car the hero took, and one in plain view close by stay.
+TEST_F(SpawnerTest, ACarStuckLongEnoughGoesOnceUnseen) {
+    hero->transform().setPosition({0, 1, 0});
+    GameObject& eye = at("Eye", {0, 2, 0});
+    eye.addComponent<Camera>();
+    auto make = [&](const char* name, const vec3& p, VehicleStatus status) {
+        GameObject& o = at(name, p);
+        o.addComponent<AIVehicle>().vehicleStatus = status;
+        o.addComponent<MeshFilter>().setMesh(Mesh::primitive("Cube"));
+        auto& body = o.addComponent<MeshRenderer>();
+        auto& d = o.addComponent<DistanceDespawner>();
+        d.myRoot = Ref<GameObject>(&o);
+        d.myBody = Ref<Renderer>(&body);
+        d.vehicle = true;
+        d.stuckAfter = 18.0f;
+        return Ref<GameObject>(&o);
+    };
+    Ref<GameObject> knotted = make("Knotted", {0, 2, -30}, VehicleStatus::AI);  // behind the camera
+    Ref<GameObject> crawling = make("Crawling", {10, 2, -30}, VehicleStatus::AI);
+    Ref<GameObject> taken = make("Taken", {20, 2, -30}, VehicleStatus::Player);
+    Ref<GameObject> inView = make("InView", {0, 2, 20}, VehicleStatus::AI);
+    Ref<GameObject> farDown = make("FarDown", {0, 2, 60}, VehicleStatus::AI);
+    // The first look at 2 s, then one every 3 s: the 18 s are up at the look at 23 s.
+    for (int k = 0; k < 24 * 60; ++k) {
+        crawling->transform().setPosition({10, 2, -30 - k * 0.005f});  // 7 m in 24 s
+        frames(1);
+    }
+    EXPECT_FALSE(knotted);
+    EXPECT_FALSE(farDown) << "a speck down the street";
+    EXPECT_TRUE(crawling) << "it still moves on";
+    EXPECT_TRUE(taken) << "the hero's car stands where he left it";
+    EXPECT_TRUE(inView) << "close by and on screen";
+}
+
 }  // namespace
 }  // namespace tobbin::testing

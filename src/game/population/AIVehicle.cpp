@@ -310,21 +310,34 @@ void AIVehicle::fixedUpdate() {
     AISteer = smoothStep(AISteer, targetAngle / divisor, steerSpeed / 3.0f);
     float angle;
     Transform* from = currentNode.tryGet() && currentNode.tryGet() != next ? currentNode.tryGet() : lastNode.tryGet();
+    // Keeping to the street, the sensors nudge the wheel rather than throw it: a glimpse of
+    // something at the kerb must not send the car over the pavement.
+    float nudge = streetSense ? std::clamp(raycastSteer, -kSenseSteerLimit, kSenseSteerLimit) : raycastSteer;
     if (streetSense && from && from != next) {
         // The lane lies to the right of the road, not of the car: through a turn the car aims
         // into the lane it turns into instead of cutting across the corner.
-        vec3 along = next->position() - from->position();
-        along.y = 0.0f;
-        const vec3 right = normalizedOrZero(vec3(along.z, 0.0f, -along.x));
-        const vec3 local = transform().inverseTransformPoint(next->position() + right * widthDistance);
+        const vec3 along = normalizedOrZero(flat(next->position() - from->position()));
+        const vec3 right(along.z, 0.0f, -along.x);
+        vec3 aim = next->position() + right * widthDistance;
+        // Nor past the kerb: a car edged over by what it sees beside it in a queue, or shoved
+        // there, turns back into its lane a few metres on instead of at the next node, and the
+        // sensors may not edge it further out.
+        const vec3 offset = flat(transform().position() - from->position());
+        const float lateral = glm::dot(offset, right);
+        const float kerb = std::max(maxWidthDistance, widthDistance) + kKerbRoom;
+        const bool outside = lateral > kerb || (oneWay && lateral < -kerb);
+        if (outside) {
+            const float ahead = std::min(glm::dot(offset, along) + kLaneReturnLead,
+                                         glm::length(flat(next->position() - from->position())));
+            aim = from->position() + along * ahead + right * widthDistance;
+            nudge = lateral > 0.0f ? std::min(nudge, 0.0f) : std::max(nudge, 0.0f);
+        }
+        const vec3 local = transform().inverseTransformPoint(aim);
         angle = std::atan2(local.x, local.z) * 57.29578f;
     } else {
         const vec3 local = transform().inverseTransformPoint(next->position());
         angle = std::atan2(local.x + widthDistance, local.z) * 57.29578f;
     }
-    // Keeping to the street, the sensors nudge the wheel rather than throw it: a glimpse of
-    // something at the kerb must not send the car over the pavement.
-    const float nudge = streetSense ? std::clamp(raycastSteer, -kSenseSteerLimit, kSenseSteerLimit) : raycastSteer;
     targetAngle = std::clamp(angle + nudge, -65.0f, 65.0f);
 
     holdReason.clear();

@@ -58,6 +58,10 @@ public:
     static constexpr float kBackUpReach = 5.0f;
     static constexpr double kWaitForget = 60.0;
     static constexpr float kSenseSteerLimit = 20.0f;
+    // How far beyond its lane's outer offset the sensors may edge a car, in metres.
+    static constexpr float kKerbRoom = 2.0f;
+    // How far ahead along the road a car beyond the kerb aims to be back in its lane.
+    static constexpr float kLaneReturnLead = 8.0f;
     static constexpr float kStallTime = 4.0f;
     static constexpr float kBackUpSpeed = 8.0f;
 

@@ -1,8 +1,11 @@
 // The city left to live for a while with the hero walking round a block near level 1's start: no
 // traffic car stays stuck for long, none leaves the roads for good, none drives through a
 // building, and at every check the registry's counters equal the counted cars and pedestrians
-// alive. At ten times the population the streets round the hero still jam now and then: that
-// run holds the counters and the buildings and reports its jams and strays. The long runs (five minutes, the default population and ten times it) are for the
+// alive. At ten times the population the junction beside the hero's corner still knots now and
+// then for half a minute, in plain view where no car may vanish, and a car shoved over a kerb
+// may stand there a while: that run holds the counters and the buildings and reports its jams
+// and strays. The
+// long runs (five minutes, the default population and ten times it) are for the
 // Release build; the sanitizer build runs the short one.
 
 #include <gtest/gtest.h>

@@ -334,6 +334,9 @@ void AIVehicle::fixedUpdate() {
         }
         const vec3 local = transform().inverseTransformPoint(aim);
         angle = std::atan2(local.x, local.z) * 57.29578f;
+        // Backing away, the turned wheels swing the tail further out: beyond the kerb it backs
+        // straight.
+        if (outside && RearGear) angle = nudge = 0.0f;
     } else {
         const vec3 local = transform().inverseTransformPoint(next->position());
         angle = std::atan2(local.x + widthDistance, local.z) * 57.29578f;
@@ -496,9 +499,14 @@ bool AIVehicle::yieldsToEarlierWaiter(WaysControl& junction, Transform& from, fl
         mine = std::prev(list.end());
     }
     const double since = mine->since;
+    const vec3 centre = junction.transform().position();
+    const vec3 in = normalizedOrZero(flat(from.position() - centre));
     for (const auto& w : list) {
         const AIVehicle* car = w.car.tryGet();
-        if (car == this || w.from.tryGet() == &from) continue;  // the same road queues behind its first car
+        const Transform* cameFrom = w.from.tryGet();
+        if (car == this || !cameFrom) continue;
+        // The same road queues behind its first car, and the road opposite goes with this one.
+        if (std::abs(glm::dot(in, normalizedOrZero(flat(cameFrom->position() - centre)))) > 0.5f) continue;
         // One backing out of a scrape or stuck behind another is not waiting its turn.
         if (car->holdReason != "junction") continue;
         if (w.since < since || (w.since == since && std::less<const AIVehicle*>()(car, this))) return true;
@@ -585,9 +593,10 @@ bool AIVehicle::roadRules() {
             Transform* cameFrom = c.from.tryGet();
             if (!car || car == this || !cameFrom || cameFrom == from) continue;
             if (now - c.since > 10.0) continue;  // one that stalls inside holds nobody for ever
-            // Under lights the crossing road stands on red: only a late car across matters.
+            // Only the road across matters: a car coming the other way passes beside, and under
+            // lights the crossing road stands on red, so only a late car across holds this one.
             const vec3 other = normalizedOrZero(flat(cameFrom->position() - centre));
-            if (ahead->TCActive && std::abs(glm::dot(in, other)) > 0.5f) continue;
+            if (std::abs(glm::dot(in, other)) > 0.5f) continue;
             busy = true;
             break;
         }

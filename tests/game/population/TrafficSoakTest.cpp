@@ -42,11 +42,6 @@ struct Soak {
 
 void PrintTo(const Soak& s, std::ostream* os) { *os << s.name; }
 
-struct Segment {
-    vec2 a, b;
-    float half;
-};
-
 struct Box {
     vec3 min, max;
 };
@@ -59,7 +54,6 @@ struct CarWatch {
     double bornAt = 0.0;
 };
 
-vec2 xz(const vec3& v) { return {v.x, v.z}; }
 
 bool seenNow(AIVehicle& car) {
     auto* despawner = car.gameObject().getComponent<DistanceDespawner>();
@@ -67,33 +61,19 @@ bool seenNow(AIVehicle& car) {
     return body && body->isVisible();
 }
 
-float toSegment(const vec2& p, const Segment& s) {
-    const vec2 d = s.b - s.a;
-    const float len2 = glm::dot(d, d);
-    const float t = len2 > 0.0f ? std::clamp(glm::dot(p - s.a, d) / len2, 0.0f, 1.0f) : 0.0f;
-    return glm::length(p - (s.a + d * t));
-}
-
 class TrafficSoakTest : public GameConsoleTest, public ::testing::WithParamInterface<Soak> {
 protected:
-    // The road bands: every chain from the junction it leaves, through its nodes, to the junction
-    // it reaches, as wide as its street's asphalt.
+    // The city's blocks (pavements, lawns and squares) and its buildings. A car whose centre is
+    // more than half a car's width inside a block has left the road; one with a wheel or two
+    // on the kerb has not.
     void readCity() {
-        GameObject* roads = Runtime::get().scene().findByPath("City/Roads");
-        ASSERT_TRUE(roads);
-        for (auto& path : roads->children()) {
-            std::vector<vec2> points;
-            Node* first = path->child(0)->getComponent<Node>();
-            Node* last = path->child(path->childCount() - 1)->getComponent<Node>();
-            ASSERT_TRUE(first && last);
-            points.push_back(xz(first->previousNode->position()));
-            for (auto& n : path->children())
-                points.push_back(xz(n->transform().position()));
-            points.push_back(xz(last->nextNode->position()));
-            const float half = first->widthDistance + 3.5f;
-            for (size_t i = 0; i + 1 < points.size(); ++i)
-                roads_.push_back({points[i], points[i + 1], half});
+        GameObject* blocks = Runtime::get().scene().findByPath("City/Blocks");
+        ASSERT_TRUE(blocks);
+        for (auto& b : blocks->children()) {
+            const vec3 c = b->transform().position(), h = b->transform().localScale() * 0.5f;
+            blocks_.push_back({c - h, c + h});
         }
+        ASSERT_FALSE(blocks_.empty());
         GameObject* buildings = Runtime::get().scene().findByPath("City/Buildings");
         ASSERT_TRUE(buildings);
         for (auto& b : buildings->children()) {
@@ -102,10 +82,13 @@ protected:
         }
     }
     float offRoad(const vec3& p) const {
-        float best = 1e9f;
-        for (const Segment& s : roads_)
-            best = std::min(best, toSegment(xz(p), s) - s.half);
-        return best;
+        constexpr float kCarHalfWidth = 1.0f;
+        float deepest = -1e9f;
+        for (const Box& b : blocks_) {
+            const float inside = std::min({p.x - b.min.x, b.max.x - p.x, p.z - b.min.z, b.max.z - p.z});
+            deepest = std::max(deepest, inside);
+        }
+        return deepest - kCarHalfWidth;
     }
     bool inBuilding(const vec3& p) const {
         for (const Box& b : buildings_) {
@@ -131,7 +114,7 @@ protected:
         return {corners[0].x, 47.1f, corners[0].y};
     }
 
-    std::vector<Segment> roads_;
+    std::vector<Box> blocks_;
     std::vector<Box> buildings_;
 };
 

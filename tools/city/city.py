@@ -372,10 +372,11 @@ class City:
                             road_width=lambda two_way: 3.4 if two_way else 3.0, lamp_offset=8.5)
         network = roadnet.network(plan, ROOT, self.dress_post)
 
-        # The pull destination: on the street west of level 1's start. The spawner stands at the
-        # middle of the start points, on the street at z = 23.
+        # The pull destination: on the street west of level 1's start until the hero is about,
+        # then on the street beside him wherever he goes. The spawner stands at the middle of the
+        # start points, on the street at z = 23.
         markers = [
-            obj("ShouldMovePos", position=(-895.0, GROUND_Y + 0.5, -40.0)),
+            obj("ShouldMovePos", [{"type": "PullDestination"}], position=(-895.0, GROUND_Y + 0.5, -40.0)),
             obj("SpawnerPos", position=(-945.0, GROUND_Y + 0.5, 23.0)),
         ]
         settings = {"agentRadius": 0.4, "agentHeight": 1.8, "agentClimb": 0.4, "agentSlope": 40, "cellSize": 0.4,

@@ -247,7 +247,14 @@ bool DriveVehicle::slideTo(const Transform* to, float dt) {
     Transform& me = transform();
     me.setPosition(moveTowards(me.position(), to->position(), kSlideSpeed * dt));
     me.setRotation(rotateTowards(me.rotation(), to->rotation(), kTurnSpeed * dt));
-    return approximately(me.position(), to->position()) && approximately(me.rotation(), to->rotation());
+    // Within a centimetre and a degree he is there: a car with its engine running shivers on its
+    // springs, and a target that moves a hair every step is never reached exactly.
+    if (glm::distance(me.position(), to->position()) > kArriveDistance ||
+        std::abs(glm::dot(me.rotation(), to->rotation())) < kArriveTurnCos)
+        return false;
+    me.setPosition(to->position());
+    me.setRotation(to->rotation());
+    return true;
 }
 
 void DriveVehicle::straightenInSeat(float dt) {

@@ -65,6 +65,8 @@ public:
     static constexpr float kHandleReachSquared = 7.0f;
     static constexpr float kSlideSpeed = 3.0f;       // units per second
     static constexpr float kTurnSpeed = 250.0f;      // degrees per second
+    static constexpr float kArriveDistance = 0.01f;  // a slide ends this near its target
+    static constexpr float kArriveTurnCos = 0.99996f;  // and within a degree (the quaternions' dot)
     static constexpr float kDoorOpenSpeed = 300.0f;  // degrees per second
     static constexpr float kStraightenSpeed = 500.0f;
     static constexpr float kDoorOpenAngle = 45.0f;

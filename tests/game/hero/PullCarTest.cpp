@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "game/hero/PullCarScript.h"
+#include "game/hero/PullDestination.h"
+#include "game/population/Node.h"
 #include "game/population/AIVehicle.h"
 #include "platform/core/Log.h"
 #include "platform/physics/BoxCollider.h"
@@ -118,6 +120,53 @@ TEST_F(PullCarTest, WithNowhereToPullToThePullDoesNotStartAndSaysSoOnce) {
     EXPECT_EQ(std::count_if(Log::lines().begin(), Log::lines().end(),
                             [](const Log::Line& l) { return l.text.find("ShouldMovePos") != std::string::npos; }),
               1);
+}
+
+}  // namespace
+}  // namespace tobbin::testing
+
+namespace tobbin::testing {
+namespace {
+
+// The pull destination follows the hero along the streets: the nearest chain's line, across to
+// his side by a lane, and no further than he stands from it.
+TEST_F(RuntimeTest, ThePullDestinationLiesInTheLaneOfTheNearestStreetOnTheHerosSide) {
+    auto& rt = Runtime::get();
+    auto chain = [&](const vec3& a, const vec3& b) {
+        GameObject& first = rt.createObject("1");
+        first.transform().setPosition(a);
+        GameObject& second = rt.createObject("2");
+        second.transform().setPosition(b);
+        first.addComponent<Node>().nextNode = Ref<Transform>(&second.transform());
+        second.addComponent<Node>();
+    };
+    chain({0, 0.5f, 0}, {0, 0.5f, 100});     // a street along z at x = 0
+    chain({50, 0.5f, 0}, {150, 0.5f, 0});    // one along x at z = 0, further on
+    GameObject& place = rt.createObject("ShouldMovePos");
+    auto& destination = place.addComponent<PullDestination>();
+    frames(1);
+    struct Case {
+        vec3 hero, expected;
+    } cases[] = {
+        {{10, 1.7f, 40}, {3.4f, 0.5f, 40}},     // on the pavement east of the first street
+        {{-2, 1.7f, 60}, {-2, 0.5f, 60}},       // standing in the road: where he stands
+        {{90, 1.7f, -12}, {90, 0.5f, -3.4f}},   // south of the second
+        {{0, 1.7f, 130}, {0, 0.5f, 100}},       // beyond the first street's end
+    };
+    for (const Case& c : cases) {
+        vec3 at(0.0f);
+        ASSERT_TRUE(destination.placeFor(c.hero, at));
+        EXPECT_NEAR(glm::distance(at, c.expected), 0.0f, 1e-3f)
+            << c.hero.x << "," << c.hero.z << " -> " << at.x << "," << at.y << "," << at.z;
+    }
+}
+
+TEST_F(RuntimeTest, WithoutRoadsThePullDestinationHasNoPlace) {
+    GameObject& place = Runtime::get().createObject("ShouldMovePos");
+    auto& destination = place.addComponent<PullDestination>();
+    frames(1);
+    vec3 at(7.0f);
+    EXPECT_FALSE(destination.placeFor({1, 1, 1}, at));
 }
 
 }  // namespace

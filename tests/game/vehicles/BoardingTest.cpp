@@ -10,14 +10,18 @@
 #include "game/flow/GameManager.h"
 #include "game/population/AIContoller.h"
 #include "game/population/AIVehicle.h"
+#include "game/population/PopulationSlot.h"
 #include "game/vehicles/CarComponents.h"
 #include "game/vehicles/DriveVehicle.h"
 #include "game/vehicles/GameControl.h"
 #include "platform/input/Input.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/Ragdoll.h"
 #include "platform/shooter/BodyMotor.h"
 #include "platform/shooter/FollowCamera.h"
+#include "platform/ui/RectTransform.h"
+#include "support/ConsoleLook.h"
 #include "support/GameFixture.h"
 
 namespace tobbin::testing {
@@ -208,6 +212,229 @@ TEST_F(BoardingTest, ACarDestroyedUnderTheHeroPutsHimOnHisFeetBesideIt) {
     EXPECT_TRUE(AIContoller::manager->playerCamera->enabled());
     EXPECT_FALSE(AIContoller::manager->vehicleCamera->enabled());
     EXPECT_TRUE(shown("Canvas/HUD/Controls"));
+}
+
+}  // namespace
+}  // namespace tobbin::testing
+
+namespace tobbin::testing {
+namespace {
+
+// The whole take-over as a player on a phone plays it, with fingers on the screen's buttons and
+// the look axes only: the rope pulls a passing traffic car to a stop, the stick walks the hero
+// to its driver's door, GET IN, the pedals and the steering buttons drive it 200 metres down
+// the street, GET OUT.
+class TouchTakeOverTest : public GameConsoleTest {
+protected:
+    void SetUp() override {
+        GameConsoleTest::SetUp();
+        Input::reset();
+        // Level 2: the first level's tutorial slows time while it teaches.
+        ok("load LevelSelection");
+        ok("set LevelSelectionManager.selectedLevelNumber 2");
+        ok("load GamePlay");
+        ok("step 2");
+        ok("press Canvas/LandingPanel/Panel/Ok");
+        ok("step 1");
+        hero = Runtime::get().scene().findByPath("Tobbin");
+        ASSERT_NE(hero, nullptr);
+        drive = hero->getComponent<DriveVehicle>();
+        ASSERT_NE(drive, nullptr);
+    }
+    void TearDown() override {
+        Input::reset();
+        GameConsoleTest::TearDown();
+    }
+    static vec2 centreOf(const std::string& path) {
+        GameObject* o = Runtime::get().scene().findByPath(path);
+        if (!o || !o->activeInHierarchy()) return vec2(-1.0f);
+        auto* rect = o->getComponent<RectTransform>();
+        if (!rect) return vec2(-1.0f);
+        auto corners = rect->getWorldCorners();
+        return vec2(corners[0] + corners[2]) * 0.5f;
+    }
+    // A finger on a button of the screen, and off it again a frame later.
+    static bool tap(const std::string& path, int finger = 3) {
+        const vec2 at = centreOf(path);
+        if (at.x < 0.0f) return false;
+        Input::pointerDown(finger, at);
+        frames(1);
+        Input::pointerUp(finger, at);
+        frames(1);
+        return true;
+    }
+    static void hold(const std::string& path, int finger, bool down) {
+        const vec2 at = centreOf(path);
+        if (down && at.x >= 0.0f) Input::pointerDown(finger, at);
+        if (!down) Input::pointerUp(finger, at.x >= 0.0f ? at : vec2(0.0f));
+    }
+    bool shown(const char* path) {
+        GameObject* o = Runtime::get().scene().findByPath(path);
+        return o && o->activeInHierarchy();
+    }
+    // A traffic car on its way, 10 to 30 units off and in the camera's clear sight.
+    GameObject* passingCar() {
+        FollowCamera* cam = FollowCamera::main();
+        if (!cam) return nullptr;
+        const vec3 eye = cam->transform().position();
+        for (auto& root : Runtime::get().scene().roots()) {
+            if (root->isDestroyed() || !root->getComponent<PopulationSlot>()) continue;
+            AIVehicle* ai = root->getComponent<AIVehicle>();
+            if (!ai || ai->vehicleStatus != VehicleStatus::AI) continue;
+            const vec3 body = root->transform().position();  // the middle of the car body
+            const float d = glm::distance(body, hero->transform().position());
+            if (d < 10.0f || d > 30.0f) continue;
+            // From where the pull's aim starts, a few units before the camera, past the hero.
+            const vec3 ray = glm::normalize(body - eye);
+            RaycastHit hit;
+            if (!Physics::raycast(eye + ray * 5.0f, ray, hit, 60.0f, ~0u, QueryTriggers::Ignore)) continue;
+            GameObject* top = &hit.collider->gameObject();
+            while (top->parent())
+                top = top->parent();
+            if (top == root.get()) return root.get();
+        }
+        return nullptr;
+    }
+    GameObject* hero = nullptr;
+    DriveVehicle* drive = nullptr;
+};
+
+TEST_F(TouchTakeOverTest, ThePullStopsAPassingCarAndTheHeroTakesItFor200Metres) {
+    ASSERT_TRUE(shown("Canvas/HUD/Controls/Pull"));
+    // The level starts inside its block: first the stick to the kerb of the nearest street.
+    {
+        GameObject* roads = Runtime::get().scene().findByPath("City/Roads");
+        ASSERT_NE(roads, nullptr);
+        vec3 nearest(0.0f);
+        float best = 1e9f;
+        for (auto& chain : roads->children())
+            for (auto& n : chain->children()) {
+                const float d = glm::distance(n->transform().position(), hero->transform().position());
+                if (d < best) {
+                    best = d;
+                    nearest = n->transform().position();
+                }
+            }
+        for (int f = 0; f < 60 * 30 && glm::distance(vec2(nearest.x, nearest.z),
+                                                     vec2(hero->transform().position().x,
+                                                          hero->transform().position().z)) > 10.0f;
+             f += 6) {
+            lookAt(console, vec3(nearest.x, hero->transform().position().y + 1.0f, nearest.z));
+            ok("axis Vertical 1");
+            frames(6);
+        }
+        ok("axis Vertical 0");
+        ASSERT_LT(glm::distance(vec2(nearest.x, nearest.z),
+                                vec2(hero->transform().position().x, hero->transform().position().z)),
+                  10.5f)
+            << "at the kerb";
+    }
+    // Wait for a car to come by, then aim at it and pull.
+    GameObject* car = nullptr;
+    for (int tries = 0; tries < 60 * 90 && !car; tries += 10) {
+        frames(10);
+        GameObject* passing = passingCar();
+        if (!passing) continue;
+        lookAt(console, passing->transform().position());
+        if (passing != passingCar()) continue;
+        lookAt(console, passing->transform().position());
+        ASSERT_TRUE(tap("Canvas/HUD/Controls/Pull"));
+        AIVehicle* ai = passing->getComponent<AIVehicle>();
+        for (int f = 0; f < 60 * 4 && ai->vehicleStatus == VehicleStatus::AI; ++f)
+            frames(1);
+        if (ai->vehicleStatus == VehicleStatus::EmptyOn) car = passing;
+    }
+    ASSERT_NE(car, nullptr) << "a passing car pulled to a stop";
+    Ref<GameObject> taken(car);
+    frames(60);
+
+    // The stick towards the driver's door until the get-in button shows.
+    Transform* handle = nullptr;
+    if (GameObject* h = car->find("DriverHandle")) handle = &h->transform();  // traffic cars share one name
+    ASSERT_NE(handle, nullptr);
+    for (int f = 0; f < 60 * 20 && !shown("Canvas/HUD/GetIn"); f += 6) {
+        lookAt(console, handle->position() + vec3(0, 0.5f, 0));
+        ok("axis Vertical 1");
+        frames(6);
+    }
+    ok("axis Vertical 0");
+    ASSERT_TRUE(shown("Canvas/HUD/GetIn")) << "at the door " << glm::distance(hero->transform().position(), handle->position());
+    ASSERT_TRUE(tap("Canvas/HUD/GetIn"));
+    for (int f = 0; f < 60 * 10 && drive->playerCarStatus != PlayerCarStatus::Sit; ++f)
+        frames(1);
+    ASSERT_EQ(drive->playerCarStatus, PlayerCarStatus::Sit);
+    frames(150);
+    ASSERT_TRUE(shown("Canvas/HUD/Driving/GetOut"));
+
+    // Down the street it stands on, which ever way is open for 200 units: the steering buttons
+    // keep it on its side of the road, the gas pedal held, the brake for whatever stands ahead.
+    const vec3 start = car->transform().position();
+    vec3 forward = car->transform().forward();
+    const bool alongX = std::abs(forward.x) > std::abs(forward.z);
+    vec3 dir = alongX ? vec3(forward.x > 0 ? 1.0f : -1.0f, 0, 0) : vec3(0, 0, forward.z > 0 ? 1.0f : -1.0f);
+    auto openFor = [&](const vec3& d) {
+        RaycastHit hit;
+        return !Physics::raycast(start + vec3(0, 1.5f, 0), d, hit, 210.0f, ~0u, QueryTriggers::Ignore) ||
+               hit.collider->gameObject().getComponent<AIVehicle>() || hit.distance > 210.0f;
+    };
+    if (!openFor(dir)) dir = -dir;
+    // The lane: the street's nearest road nodes give its line.
+    float line = alongX ? start.z : start.x;
+    {
+        float best = 1e9f;
+        GameObject* roads = Runtime::get().scene().findByPath("City/Roads");
+        ASSERT_NE(roads, nullptr);
+        for (auto& chain : roads->children())
+            for (auto& n : chain->children()) {
+                const vec3 p = n->transform().position();
+                const float across = alongX ? std::abs(p.z - start.z) : std::abs(p.x - start.x);
+                const float along = glm::distance(vec2(p.x, p.z), vec2(start.x, start.z));
+                if (along < 40.0f && across < best) {
+                    best = across;
+                    line = alongX ? p.z : p.x;
+                }
+            }
+    }
+    const vec3 right(dir.z, 0, -dir.x);
+    const float laneAt = line + (alongX ? right.z : right.x) * 3.4f;
+    float travelled = 0.0f;
+    vec3 last = start;
+    hold("Canvas/HUD/Driving/Throttle", 5, true);
+    int steering = 0;
+    for (int f = 0; f < 60 * 60 && travelled < 200.0f; f += 3) {
+        const vec3 p = car->transform().position();
+        // Aim 12 units on down the lane.
+        const vec3 target = alongX ? vec3(p.x + dir.x * 12.0f, p.y, laneAt) : vec3(laneAt, p.y, p.z + dir.z * 12.0f);
+        const vec3 local = car->transform().inverseTransformPoint(target);
+        const float angle = std::atan2(local.x, local.z) * kRad2Deg;
+        const int want = angle > 4.0f ? 1 : angle < -4.0f ? -1 : 0;
+        if (want != steering) {
+            if (steering == 1) hold("Canvas/HUD/Driving/SteerRight", 6, false);
+            if (steering == -1) hold("Canvas/HUD/Driving/SteerLeft", 6, false);
+            if (want == 1) hold("Canvas/HUD/Driving/SteerRight", 6, true);
+            if (want == -1) hold("Canvas/HUD/Driving/SteerLeft", 6, true);
+            steering = want;
+        }
+        frames(3);
+        last = car->transform().position();
+        travelled = glm::dot(last - start, dir);  // down the street, not round and about
+    }
+    hold("Canvas/HUD/Driving/Throttle", 5, false);
+    if (steering != 0) hold(steering > 0 ? "Canvas/HUD/Driving/SteerRight" : "Canvas/HUD/Driving/SteerLeft", 6, false);
+    std::printf("[ take-over ] drove %.0f units from (%.0f, %.0f) to (%.0f, %.0f)\n", travelled, start.x, start.z,
+                last.x, last.z);
+    EXPECT_GE(travelled, 200.0f);
+    hold("Canvas/HUD/Driving/HandBrake", 7, true);
+    frames(60 * 4);
+    hold("Canvas/HUD/Driving/HandBrake", 7, false);
+
+    ASSERT_TRUE(tap("Canvas/HUD/Driving/GetOut"));
+    for (int f = 0; f < 60 * 10 && drive->inVehicle(); ++f)
+        frames(1);
+    EXPECT_FALSE(drive->inVehicle()) << "on his feet again";
+    EXPECT_EQ(hero->transform().parent(), nullptr);
+    EXPECT_TRUE(shown("Canvas/HUD/Controls"));
+    EXPECT_TRUE(taken) << "the car is still there";
 }
 
 }  // namespace

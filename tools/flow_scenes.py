@@ -268,6 +268,11 @@ def slider(name, pos, width, lo, hi, op, me):
 SETTINGS_ROWS_Y = [150, 75, 0, -75, -150]
 
 
+def settings_click():
+    """The settings' click: a source that stays on while the panel opens and closes."""
+    return obj("SettingsClick", [click_source()])
+
+
 def settings_panel(hide_path, parent="Canvas"):
     """The settings screen over the whole canvas: look speed, the two volumes, the quality choice
     and the left-handed switch, with DONE. Opening it hides `hide_path` (the menu's buttons, the
@@ -287,7 +292,7 @@ def settings_panel(hide_path, parent="Canvas"):
     quality = [button(f"Quality{i}", nm, (-20 + 125 * i, y[3]), (115, 52),
                       [call(me, "SetQuality", "SettingsPanel", i)], SLATE_LIGHT, font=22)
                for i, nm in enumerate(["AUTO", "LOW", "HIGH"])]
-    switch = obj("LeftHanded", [rect((30, y[4]), (96, 46)), image(SLATE_LIGHT),
+    switch = obj("LeftHanded", [rect((-32, y[4]), (96, 46)), image(SLATE_LIGHT),
                                 {"type": "Toggle", "knob": f"{rows}/LeftHanded/Knob", "track": f"{rows}/LeftHanded",
                                  "onColor": GREEN, "offColor": SLATE_LIGHT,
                                  "onValueChanged": [call(me, "SetLeftHanded", "SettingsPanel", False)]}], [
@@ -301,9 +306,9 @@ def settings_panel(hide_path, parent="Canvas"):
                                           "qualityButtons": [f"{rows}/Quality{i}" for i in range(3)],
                                           "chosenColor": ORANGE, "otherColor": SLATE_LIGHT,
                                           "leftHandedToggle": f"{rows}/LeftHanded",
-                                          "clickSound": "click", "myAudio": me}, click_source()], [
+                                          "clickSound": "click", "myAudio": f"{parent}/SettingsClick"}], [
         obj("Shade", [fill(), image([0, 0, 0, 0.55], None)]),
-        panel("Panel", (860, 560), [
+        panel("Panel", (860, 560), color=[0.13, 0.16, 0.22, 1], children=[
             obj("Ribbon", [rect((0, 245), (520, 76)), image(BLUE)], [
                 label("Title", "SETTINGS", (0, 0), (500, 60), 38, bold=True)]),
             obj("Rows", [fill()], [
@@ -320,8 +325,8 @@ def settings_panel(hide_path, parent="Canvas"):
                 *quality,
                 caption("HandCaption", "LEFT-HANDED", 4),
                 switch,
-                label("HandHint", "Stick and steering on the right", (200, y[4]), (260, 50), 18, pivot=(0.5, 0.5),
-                      color=DIM),
+                label("HandHint", "Stick and steering on the right", (36, y[4]), (340, 50), 18, pivot=(0, 0.5),
+                      color=DIM, align="MiddleLeft"),
             ]),
             button("Done", "DONE", (0, -235), (260, 72), [call(me, "Close", "SettingsPanel")], GREEN, font=30),
         ]),
@@ -408,7 +413,7 @@ def menu():
             label("Subtitle", "HERO OF THE CITY", (0, -205), (800, 50), 30, anchor=(0.5, 1), pivot=(0.5, 1),
                   bold=True),
             buttons, exit_panel,
-            settings_panel("Canvas/Buttons"),
+            settings_panel("Canvas/Buttons"), settings_click(),
             loading_screen("Swing between the towers to reach a mission faster."),
         ]),
         obj("MenuManager", [{"type": "MainMenu", "clickSound": "click", "myAudio": "MenuManager",
@@ -1135,7 +1140,7 @@ def game(use_rig):
                    [call(f"{ui}/SettingsPanel", "Open", "SettingsPanel")], SLATE_LIGHT, font=24),
             button("Menu", "MENU", (195, -100), (180, 72), [call(gm, "GoToMainMenu", "UIManager")], BLUE, font=24),
         ]),
-        settings_panel(f"{ui}/PauseScreen"),
+        settings_panel(f"{ui}/PauseScreen"), settings_click(),
         result_panel("WinScreen", "MISSION COMPLETE", GREEN, [
             obj("CashReward", [rect((0, 40), (620, 70)), text("YOU HAVE EARNED 0 $", 38, True, color=GOLD)]),
         ], [

@@ -9,7 +9,7 @@
 namespace tobbin {
 
 namespace {
-constexpr int kSamplesPerSegment = 24;
+constexpr int kSamplesPerSegment = 48;
 constexpr float kSamePoint = 1e-3f;  // metres: points closer than this are one point
 }  // namespace
 

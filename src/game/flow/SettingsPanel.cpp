@@ -67,8 +67,8 @@ void SettingsPanel::show() {
 }
 
 void SettingsPanel::Open() {
-    Clicked();
     gameObject().setActive(true);
+    Clicked();
     if (GameObject* o = hideWhileOpen.tryGet()) o->setActive(false);
     show();
 }
@@ -107,9 +107,11 @@ void SettingsPanel::SetLeftHanded(bool on) {
 }
 
 void SettingsPanel::Clicked() {
-    AudioSource* a = myAudio.tryGet();
-    if (!a) a = getComponent<AudioSource>();
-    if (a) a->playOneShot(clickSound);
+    AudioSource* a = flow::need(*this, myAudio, "myAudio");
+    if (!a) return;
+    // The pause screen mutes the level's sources; the settings are still heard clicking.
+    a->mute = false;
+    a->playOneShot(clickSound);
 }
 
 }  // namespace tobbin

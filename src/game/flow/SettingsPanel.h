@@ -48,6 +48,7 @@ public:
     Ref<Toggle> leftHandedToggle;
     Ref<GameObject> hideWhileOpen;
     AudioClipRef clickSound;
+    // A source that stays on while the panel opens and closes.
     Ref<AudioSource> myAudio;
 
 private:

@@ -241,7 +241,7 @@ def handed_layout():
     on_foot = [f"{hud}/Controls/{n}" for n in ("CameraDrag", "Joystick", "Run", "Crouch", "Fire", "Jump", "Swing",
                                                 "Pull", "Melee", "Grenade")]
     driving = [f"{hud}/Driving/{n}" for n in ("Throttle", "BrakeReverse", "HandBrake", "Boost")]
-    rings = [f"Canvas/Tutorial/Highlight{i}" for i in (0, 1, 3, 4, 5, 6)]
+    rings = [f"Canvas/Tutorial/Highlight{i}" for i in (0, 1, 3, 4, 5)]
     return {"type": "HandedLayout", "mirrored": on_foot + [f"{hud}/Weapons", f"{hud}/Ammo"] + driving + rings,
             "orderedPairs": [f"{hud}/Driving/SteerLeft", f"{hud}/Driving/SteerRight"]}
 
@@ -397,17 +397,14 @@ def menu():
          "lookDown": 60, "focus": list(MENU_FOCUS), "focusWeight": 0.45},
     ], position=MENU_FLIGHT[0], tag="MainCamera")
     write("Menu", [
-        # The late-afternoon light of the missions, a little warmer.
-        obj("Sky", [{"type": "RenderSettings", "skyTop": [0.30, 0.48, 0.80, 1], "skyHorizon": [0.92, 0.80, 0.66, 1],
-                     "fogColor": [0.86, 0.80, 0.74, 1], "fogStart": 250, "fogEnd": 1300}]),
+        # The afternoon light of the missions, the sun a little warmer.
+        obj("Sky", [{"type": "RenderSettings", "skyTop": [0.24, 0.45, 0.82, 1], "skyHorizon": [0.86, 0.86, 0.88, 1],
+                     "fogColor": [0.80, 0.84, 0.90, 1], "fogStart": 300, "fogEnd": 1500}]),
         obj("Sun", [{"type": "Light", "lightType": "Directional", "intensity": 1.1, "shadowStrength": 0.7,
                      "shadowDistance": 260, "color": [1, 0.93, 0.82, 1]}], rotation=[38, -50, 0]),
         obj("City", template="MenuCity"),
         flight,
         obj("Canvas", [{"type": "Canvas"}], [
-            # A shade fading down from the top keeps the title readable over bright roofs.
-            *[obj(f"TopShade{i}", [rect((0, 0), (0, h), (0, 1), (1, 1), (0.5, 1)), image([0.03, 0.04, 0.08, 0.11], None)])
-              for i, h in enumerate((340, 270, 200, 130))],
             label("Title", "TOBBIN", (0, -60), (1000, 150), 120, anchor=(0.5, 1), pivot=(0.5, 1), bold=True,
                   color=ORANGE),
             label("Subtitle", "HERO OF THE CITY", (0, -205), (800, 50), 30, anchor=(0.5, 1), pivot=(0.5, 1),
@@ -474,7 +471,7 @@ def stage():
     cx, cy, cz = STAGE_CENTRE
     floor = color_mat([0.09, 0.10, 0.14, 1], 0.15)
     disc = color_mat([0.17, 0.19, 0.25, 1], 0.75)
-    edge = color_mat([0.80, 0.45, 0.14, 1], 0.4, emission=[0.45, 0.22, 0.05, 1])
+    edge = color_mat([0.70, 0.40, 0.12, 1], 0.4, emission=[0.30, 0.14, 0.03, 1])
     wall = color_mat([0.11, 0.14, 0.22, 1], 0.1)
     return [
         obj("Stage", [{"type": "RenderSettings", "skyTop": list(STAGE_BACK), "skyHorizon": list(STAGE_BACK),
@@ -884,7 +881,7 @@ TUTORIAL_STEPS = [
     "Tap PULL to throw your rope. Pull a passing car to a stop to take it.",
     "Tap SWING to fly over the street on your rope.",
     "Hold FIRE to shoot. Take down the gangsters by the yellow beacons.",
-    "Nice swing! Drag on the right of the screen to look around.",
+    "Nice swing! Drag across the screen to look around.",
 ]
 
 
@@ -908,7 +905,7 @@ def tutorial_ui(gm):
     # Centre of each step's control, in canvas units from the given anchor.
     targets = [((0, 0), (180, 180), 290), ((1, 0), (-125, 280), 190), ((0.5, 1), (0, -120), 960),
                ((1, 0), (-280, 330), 140), ((1, 0), (-335, 205), 150), ((1, 0), (-140, 140), 210),
-               ((1, 0.5), (-140, 110), None)]
+               ((0.5, 0.5), (0, -75), None)]
     panels, rings = [], []
     for i, t in enumerate(TUTORIAL_STEPS):
         extra = []
@@ -935,7 +932,7 @@ def tutorial_ui(gm):
         anchor, pos, size = targets[i]
         if i == WEAPON_STEP:
             continue  # inside the weapon panel
-        if size is None:  # the camera: a hint on the free side of the screen
+        if size is None:  # the camera: a hint under the crosshair, inside the drag area for either hand
             rings.append(obj(f"Highlight{i}", [rect(pos, (260, 84), anchor)], [
                 obj("Frame", [fill(), image([1, 0.84, 0.3, 0.30], raycastTarget=False), HIGHLIGHT_PULSE]),
                 obj("Label", [fill(), text("DRAG HERE TO LOOK AROUND", 20, True)]),

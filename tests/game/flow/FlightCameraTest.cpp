@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
 #include "game/flow/FlightCamera.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/MeshRenderer.h"
 #include "support/GameFixture.h"
 
 namespace tobbin::testing {
@@ -102,6 +106,39 @@ TEST_F(FlightCameraTest, TheMenusCameraFliesOverTheCityLookingDownAndAScenesRepe
         ASSERT_TRUE(finite(t.position()));
         ASSERT_TRUE(finite(t.forward()));
     }
+}
+
+}  // namespace
+}  // namespace tobbin::testing
+
+namespace tobbin::testing {
+namespace {
+
+// The menu's city is made from the game's: whenever the city changes, the scene generator must be
+// run again, or the menu would fly over an older city.
+class MenuCityTest : public GameTest {};
+
+TEST_F(MenuCityTest, TheMenuShowsEveryDrawnPartOfTheGamesCityWhereTheGameDrawsIt) {
+    auto drawn = [](const char* scene, const char* root) {
+        EXPECT_TRUE(Runtime::get().loadScene(scene)) << scene;
+        std::vector<std::string> parts;
+        GameObject* city = Runtime::get().scene().findByPath(root);
+        if (!city) return parts;
+        for (MeshRenderer* r : city->getComponentsInChildren<MeshRenderer>(true)) {
+            auto* f = r->getComponent<MeshFilter>();
+            const vec3 p = r->transform().position();
+            parts.push_back(str(r->gameObject().path().substr(std::string(root).size()), " ",
+                                f && f->mesh() ? f->mesh()->name() : "-", " ", std::lround(p.x * 10), " ",
+                                std::lround(p.y * 10), " ", std::lround(p.z * 10)));
+        }
+        std::sort(parts.begin(), parts.end());
+        return parts;
+    };
+    const auto game = drawn("GamePlay", "City");
+    const auto menu = drawn("Menu", "City");
+    ASSERT_GT(game.size(), 1000u);
+    EXPECT_EQ(menu.size(), game.size()) << "run tools/flow_scenes.py after tools/city/city.py";
+    EXPECT_TRUE(menu == game) << "run tools/flow_scenes.py after tools/city/city.py";
 }
 
 }  // namespace

@@ -434,6 +434,10 @@ def placeholder_character(i):
 
 WEAPON_TEMPLATES = ["WeaponStick", "WeaponPistol", "WeaponRifle1", "WeaponRifle2", "WeaponGatling",
                     "WeaponBazooka"]
+# The weapons are about 0.67, 0.2, 0.9, 1.34, 1.05 and 1.53 m long; their middles lie this far
+# ahead of the grip.
+WEAPON_SHOW_SCALE = [5.0, 7.0, 3.8, 2.6, 3.3, 2.3]
+WEAPON_MIDDLE = [0.3, 0.05, 0.3, 0.4, 0.35, 0.3]
 
 
 def placeholder_weapon(i):
@@ -578,9 +582,11 @@ def shops(use_rig):
         chars = [obj(f"Character{i}", template=f"Character{i}", rotation=[0, 180, 0], scale=(1.25, 1.25, 1.25))
                  for i in range(5)]
         # A weapon's origin is its grip; a pivot moves the middle of the gun over the turntable's axis.
-        guns = [obj(name, children=[obj(f"{name}Model", template=name, position=(0, 0, -0.3))],
-                    position=(0, 1.3, 0), rotation=[0, 90, 0], scale=(4.4, 4.4, 4.4))
-                for name in WEAPON_TEMPLATES]
+        # Each is shown 3.5 m long or so (the pistol seven times life size), so the longest still
+        # turns inside the stage's disc.
+        guns = [obj(name, children=[obj(f"{name}Model", template=name, position=(0, 0, -middle))],
+                    position=(0, 1.3, 0), rotation=[0, 90, 0], scale=(k, k, k))
+                for name, k, middle in zip(WEAPON_TEMPLATES, WEAPON_SHOW_SCALE, WEAPON_MIDDLE)]
     else:
         chars = [placeholder_character(i) for i in range(5)]
         guns = [placeholder_weapon(i) for i in range(6)]

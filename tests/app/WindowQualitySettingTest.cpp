@@ -38,25 +38,26 @@ std::string readAll(const fs::path& file) {
 TEST(WindowQualitySettingTest, TheSavedQualityDrawsFromTheFirstFrameAndTheSettingsChangeItAtOnce) {
     const char* display = std::getenv("DISPLAY");
     const bool haveDisplay = display && *display;
-    if (!haveDisplay && !onPath("xvfb-run")) GTEST_SKIP() << "no display and no xvfb-run: no window can be opened";
+    if (!haveDisplay && !onPath("xvfb-run"))
+        GTEST_SKIP() << "no display and no xvfb-run: no window can be opened";
     testing::TempDir dir;
     {
         Store store(dir.path() / "progress.db");
         store.setInt("settings.quality", 2);
     }
     std::ofstream(dir.path() / "commands.txt") << "step 3\n"
-                                                   "call Canvas/SettingsPanel.SettingsPanel.SetQuality 1\n"
-                                                   "step 2\n"
-                                                   "log\n"
-                                                   "quit\n";
+                                                  "call Canvas/SettingsPanel.SettingsPanel.SetQuality 1\n"
+                                                  "step 2\n"
+                                                  "log\n"
+                                                  "quit\n";
     const fs::path out = dir.path() / "out.txt", errors = dir.path() / "errors.txt";
     // In the sanitizer build, the GL driver and D-Bus keep a few blocks to the end of the process.
     const std::string command =
-        str("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" TOBBIN_ASSETS='", TOBBIN_SOURCE_ASSETS,
-            "' TOBBIN_DATA_DIR='", dir.path().string(), "' ",
+        str("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" TOBBIN_ASSETS='",
+            TOBBIN_SOURCE_ASSETS, "' TOBBIN_DATA_DIR='", dir.path().string(), "' ",
             haveDisplay ? "" : str("xvfb-run -a -n ", 200 + ::getpid() % 700, " "), "'", TOBBIN_BINARY,
-            "' --scene Menu --console < '", (dir.path() / "commands.txt").string(), "' > '", out.string(), "' 2> '",
-            errors.string(), "'");
+            "' --scene Menu --console < '", (dir.path() / "commands.txt").string(), "' > '", out.string(),
+            "' 2> '", errors.string(), "'");
     ASSERT_EQ(std::system(command.c_str()), 0) << command << "\n" << readAll(errors);
     const std::string log = readAll(out);
     // The machine's own choice first, then the saved one as the menu opens, then the panel's.

@@ -1,8 +1,9 @@
 #pragma once
 // The main menu's view of the city: the camera flies a slow loop through a list of points, on a
 // smooth closed curve through every one of them at an even speed, looking down at the path a
-// stretch ahead, drawn towards a focus point (the middle of the city) by focusWeight. Points that repeat (one after another, or the last equal to the first) are
-// passed over; with fewer than two different points the camera stays put.
+// stretch ahead, drawn towards a focus point (the middle of the city) by focusWeight. Points that repeat (one
+// after another, or the last equal to the first) are passed over; with fewer than two different points the
+// camera stays put.
 
 #include <vector>
 
@@ -46,7 +47,7 @@ public:
     float lookDown = 18.0f;   // how far below that point it looks
     vec3 focus{0.0f};
     float focusWeight = 0.0f;  // 0 looks along the path, 1 at the focus
-    float travelled = 0.0f;   // metres flown so far (the data may start it anywhere)
+    float travelled = 0.0f;    // metres flown so far (the data may start it anywhere)
 
 private:
     LoopPath path_;

@@ -40,7 +40,8 @@ int readKey(std::string_view key, int lo, int hi, int fallback) {
     }
     if (*v < lo || *v > hi) {
         int held = std::clamp(*v, lo, hi);
-        Log::warning(str("settings: '", key, "' holds ", *v, ", outside ", lo, " to ", hi, "; ", held, " is used"));
+        Log::warning(
+            str("settings: '", key, "' holds ", *v, ", outside ", lo, " to ", hi, "; ", held, " is used"));
         return held;
     }
     return *v;
@@ -63,7 +64,9 @@ Values& loaded() {
         s.loaded = true;
         Values d;
         Values& v = s.values;
-        v.lookSensitivity = readKey(kLookSensitivity, percent(kMinLook), percent(kMaxLook), percent(d.lookSensitivity)) / 100.0f;
+        v.lookSensitivity =
+            readKey(kLookSensitivity, percent(kMinLook), percent(kMaxLook), percent(d.lookSensitivity)) /
+            100.0f;
         v.soundVolume = readKey(kSoundVolume, 0, 100, percent(d.soundVolume)) / 100.0f;
         v.musicVolume = readKey(kMusicVolume, 0, 100, percent(d.musicVolume)) / 100.0f;
         v.quality = static_cast<QualityLevel>(readKey(kQuality, 0, 2, static_cast<int>(d.quality)));
@@ -73,13 +76,12 @@ Values& loaded() {
     return s.values;
 }
 
-// Saves one value and applies the lot; false when nothing changed.
-bool change(std::string_view key, int stored, bool changed) {
-    if (!changed) return false;
+// Saves one value that moved and applies the lot.
+void change(std::string_view key, int stored, bool moved) {
+    if (!moved) return;
     Store::shared().setInt(key, stored);
     applyGlobal(state().values);
     ++state().version;
-    return true;
 }
 
 // NaN from a broken caller counts as the lowest value.

@@ -40,8 +40,9 @@ void installHook() {
 
 // Both groups at full volume: a new launch hears its settings again when they are read.
 float groupVolumes[2] = {1.0f, 1.0f};
-[[maybe_unused]] const bool kMixerEnrolled = World::enroll(
-    "audio mixer", World::Scope::World, static_cast<int>(Slot::Audio), [] { groupVolumes[0] = groupVolumes[1] = 1.0f; });
+[[maybe_unused]] const bool kMixerEnrolled =
+    World::enroll("audio mixer", World::Scope::World, static_cast<int>(Slot::Audio),
+                  [] { groupVolumes[0] = groupVolumes[1] = 1.0f; });
 
 }  // namespace
 

@@ -18,8 +18,8 @@ std::vector<FollowCamera*>& enabledCameras() {
     return list;
 }
 float lookScaleValue = 1.0f;
-[[maybe_unused]] const bool kEnrolled =
-    World::enroll("look scale", World::Scope::World, static_cast<int>(Slot::LateUpdate), [] { lookScaleValue = 1.0f; });
+[[maybe_unused]] const bool kEnrolled = World::enroll(
+    "look scale", World::Scope::World, static_cast<int>(Slot::LateUpdate), [] { lookScaleValue = 1.0f; });
 }  // namespace
 
 void FollowCamera::setLookScale(float scale) {

@@ -12,8 +12,11 @@ namespace tobbin {
 TOBBIN_REGISTER(Slider) {
     t.field("minValue", &Slider::minValue);
     t.field("maxValue", &Slider::maxValue);
+    // Read from data, the value is only shown; set later (the console), it moves the slider as a finger
+    // would.
     t.property<float>(
-        "value", [](Slider& s) { return s.value; }, [](Slider& s, float v) { s.setValue(v); });
+        "value", [](Slider& s) { return s.value; },
+        [](Slider& s, float v) { s.isAwake() ? s.setValue(v) : void(s.value = v); });
     t.field("wholeNumbers", &Slider::wholeNumbers);
     t.field("interactable", &Slider::interactable);
     t.field("fillRect", &Slider::fillRect);
@@ -36,8 +39,10 @@ std::vector<ButtonCall> withValue(std::vector<ButtonCall> calls, float v) {
 }  // namespace
 
 void Slider::awake() {
+    awake_ = true;
     if (!(maxValue > minValue)) {
-        reportBadField(*this, "maxValue", str("must be above minValue (", minValue, "); ", minValue + 1, " is used"));
+        reportBadField(*this, "maxValue",
+                       str("must be above minValue (", minValue, "); ", minValue + 1, " is used"));
         maxValue = minValue + 1.0f;
     }
     value = held(value);

@@ -23,6 +23,7 @@ public:
     void setValueWithoutNotify(float v);
     float normalizedValue() const;
     bool held() const { return pointer_ != -1; }
+    bool isAwake() const { return awake_; }
 
     void awake() override;
     void onPointerDown(const PointerEventData& e) override;
@@ -50,6 +51,7 @@ private:
     void follow(vec2 screen);
     void place();
     int pointer_ = -1;
+    bool awake_ = false;
 };
 
 }  // namespace tobbin

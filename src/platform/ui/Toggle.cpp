@@ -5,8 +5,10 @@
 namespace tobbin {
 
 TOBBIN_REGISTER(Toggle) {
+    // Read from data, the state is only shown; set later (the console), it flips as a tap would.
     t.property<bool>(
-        "isOn", [](Toggle& s) { return s.isOn; }, [](Toggle& s, bool on) { s.setIsOn(on); });
+        "isOn", [](Toggle& s) { return s.isOn; },
+        [](Toggle& s, bool on) { s.isAwake() ? s.setIsOn(on) : void(s.isOn = on); });
     t.field("interactable", &Toggle::interactable);
     t.field("knob", &Toggle::knob);
     t.field("track", &Toggle::track);
@@ -17,6 +19,7 @@ TOBBIN_REGISTER(Toggle) {
 }
 
 void Toggle::awake() {
+    awake_ = true;
     place();
 }
 

@@ -20,6 +20,7 @@ public:
     void setIsOnWithoutNotify(bool on);
     // The console's and the tests' press: the same path as a tap. True when taken.
     bool press();
+    bool isAwake() const { return awake_; }
 
     void awake() override;
     void onPointerClick(const PointerEventData&) override;
@@ -34,6 +35,7 @@ public:
 
 private:
     void place();
+    bool awake_ = false;
 };
 
 }  // namespace tobbin

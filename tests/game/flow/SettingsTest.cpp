@@ -15,8 +15,8 @@
 #include "platform/input/Input.h"
 #include "platform/render/Graphics.h"
 #include "platform/shooter/FollowCamera.h"
-#include "platform/ui/RectTransform.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
@@ -91,7 +91,10 @@ TEST_F(SettingsTest, TheMenusPanelSavesEveryChangeAndTheNextLaunchReadsAndApplie
     tap("Canvas/Buttons/Settings");
     ASSERT_TRUE(find("Canvas/SettingsPanel")->activeSelf());
     EXPECT_FALSE(find("Canvas/Buttons")->activeSelf()) << "the menu's buttons make room for the panel";
-    // A first launch shows the defaults.
+    // A first launch shows the defaults, and opening the panel writes nothing.
+    for (auto key : {settings::kLookSensitivity, settings::kSoundVolume, settings::kMusicVolume,
+                     settings::kQuality, settings::kLeftHanded})
+        EXPECT_FALSE(Store::shared().hasKey(key)) << key;
     EXPECT_EQ(text(std::string(kRows) + "/LookValue"), "1.0x");
     EXPECT_EQ(text(std::string(kRows) + "/SoundValue"), "100%");
     EXPECT_EQ(text(std::string(kRows) + "/MusicValue"), "70%");
@@ -135,7 +138,8 @@ TEST_F(SettingsTest, TheMenusPanelSavesEveryChangeAndTheNextLaunchReadsAndApplie
     EXPECT_FLOAT_EQ(find(rows + "/Sound")->getComponent<Slider>()->value, sound / 100.0f);
     EXPECT_EQ(text(rows + "/SoundValue"), str(sound, "%"));
     EXPECT_TRUE(find(rows + "/LeftHanded")->getComponent<Toggle>()->isOn);
-    EXPECT_NE(find(rows + "/Quality2")->getComponent<Image>()->color, find(rows + "/Quality0")->getComponent<Image>()->color)
+    EXPECT_NE(find(rows + "/Quality2")->getComponent<Image>()->color,
+              find(rows + "/Quality0")->getComponent<Image>()->color)
         << "the chosen quality stands out";
 }
 
@@ -178,9 +182,11 @@ TEST_F(SettingsTest, TheLookSpeedScalesTheFingersAndTheMousesTurnAndTheMusicVolu
     const float musicVolume = Audio::groupVolume(AudioGroup::Music);
     EXPECT_NEAR(musicVolume, 0.35f, 0.02f);
     // The paused level keeps its music going under the panel: the player hears the change at once.
-    EXPECT_NEAR(music->audibleGain(), loud / 0.7f * musicVolume, 1e-4f) << "the scene starts at the default 70%";
+    EXPECT_NEAR(music->audibleGain(), loud / 0.7f * musicVolume, 1e-4f)
+        << "the scene starts at the default 70%";
     slide(std::string(kRows) + "/Sound", 0.5f);
-    EXPECT_NEAR(music->audibleGain(), loud / 0.7f * musicVolume, 1e-4f) << "the sound volume leaves the music alone";
+    EXPECT_NEAR(music->audibleGain(), loud / 0.7f * musicVolume, 1e-4f)
+        << "the sound volume leaves the music alone";
     closeSettingsAndResume();
 
     const float scale = FollowCamera::lookScale();
@@ -275,8 +281,8 @@ TEST_F(SettingsTest, BadStoredValuesAreHeldToTheirRangeWithALogLineAndTheGameGoe
     Store::shared().setInt("CashReward", 10);  // the file exists, with its tables
     Store::resetShared(file);
     for (const Case& k : cases) {
-        const std::string sql = str("INSERT OR REPLACE INTO ints(key, value) VALUES(CAST('", k.key, "' AS BLOB), ",
-                                    k.stored, ")");
+        const std::string sql = str("INSERT OR REPLACE INTO ints(key, value) VALUES(CAST('", k.key,
+                                    "' AS BLOB), ", k.stored, ")");
         ASSERT_EQ(std::system(("sqlite3 '" + file.string() + "' \"" + sql + "\"").c_str()), 0) << sql;
     }
     relaunch();

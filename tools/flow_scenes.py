@@ -911,7 +911,7 @@ def tutorial_ui(gm):
     # Centre of each step's control, in canvas units from the given anchor.
     targets = [((0, 0), (180, 180), 290), ((1, 0), (-125, 280), 190), ((0.5, 1), (0, -120), 960),
                ((1, 0), (-280, 330), 140), ((1, 0), (-335, 205), 150), ((1, 0), (-140, 140), 210),
-               ((0.5, 0.5), (0, -75), None)]
+               ((0.5, 0.5), (0, -275), None)]
     panels, rings = [], []
     for i, t in enumerate(TUTORIAL_STEPS):
         extra = []
@@ -938,7 +938,7 @@ def tutorial_ui(gm):
         anchor, pos, size = targets[i]
         if i == WEAPON_STEP:
             continue  # inside the weapon panel
-        if size is None:  # the camera: a hint under the crosshair, inside the drag area for either hand
+        if size is None:  # the camera: a hint under the hero, inside the drag area for either hand
             rings.append(obj(f"Highlight{i}", [rect(pos, (260, 84), anchor)], [
                 obj("Frame", [fill(), image([1, 0.84, 0.3, 0.30], raycastTarget=False), HIGHLIGHT_PULSE]),
                 obj("Label", [fill(), text("DRAG HERE TO LOOK AROUND", 20, True)]),

@@ -413,6 +413,9 @@ def menu():
             settings_panel("Canvas/Buttons"), settings_click(),
             loading_screen("Swing between the towers to reach a mission faster."),
         ]),
+        # The game's tune, softer under the menu: the music slider is heard from the first screen.
+        obj("Music", [{"type": "AudioSource", "clip": "background_loop", "loop": True, "volume": 0.4,
+                       "group": "Music"}]),
         obj("MenuManager", [{"type": "MainMenu", "clickSound": "click", "myAudio": "MenuManager",
                              "buttons": "Canvas/Buttons",
                              "exitPanel": "Canvas/ExitPanel", "LoadingDailog": "Canvas/LoadingDailog",

@@ -100,6 +100,9 @@ TEST_F(SettingsTest, TheMenusPanelSavesEveryChangeAndTheNextLaunchReadsAndApplie
     EXPECT_EQ(text(std::string(kRows) + "/MusicValue"), "70%");
 
     const std::string rows = kRows;
+    AudioSource* music = find("Music")->getComponent<AudioSource>();
+    ASSERT_TRUE(music->isPlaying()) << "the menu plays the game's tune";
+    EXPECT_NEAR(music->audibleGain(), 0.4f * 0.7f, 1e-4f);
     slide(rows + "/Look", 1.0f);
     slide(rows + "/Sound", 0.4f);
     slide(rows + "/Music", 0.0f);
@@ -109,6 +112,7 @@ TEST_F(SettingsTest, TheMenusPanelSavesEveryChangeAndTheNextLaunchReadsAndApplie
     EXPECT_FLOAT_EQ(FollowCamera::lookScale(), 3.0f);
     EXPECT_NEAR(Audio::groupVolume(AudioGroup::Sound), 0.4f, 0.02f);
     EXPECT_FLOAT_EQ(Audio::groupVolume(AudioGroup::Music), 0.0f);
+    EXPECT_FLOAT_EQ(music->audibleGain(), 0.0f) << "the tune falls silent with the music slider";
     EXPECT_EQ(Graphics::qualityLevel(), QualityLevel::High);
     EXPECT_EQ(text(rows + "/LookValue"), "3.0x");
     EXPECT_EQ(text(rows + "/MusicValue"), "0%");

@@ -221,10 +221,154 @@ def consent():
                                {"type": "ConsentScript", "nextSceneIndex": 1,
                                 "PrivacyPolicyLink": "https://tobbin.example.com/privacy",
                                 "TermConditionsLink": "https://tobbin.example.com/terms"}], [dialog]),
+        settings_loader(),
     ])
 
 
+# ---------------------------------------------------------------- settings
+def settings_loader():
+    """Reads the saved settings as the screen opens: the volumes, look speed and quality hold
+    whichever screen a launch starts on."""
+    return obj("Settings", [{"type": "SettingsLoader"}])
+
+
+def handed_layout():
+    """The left-handed layout of the HUD: the thumb controls on foot and at the wheel, the weapon
+    button and the ammo count beside FIRE, and the tutorial's rings round them, mirrored left to
+    right while the setting is on. The steering keeps < left of >. The camera switch and GET OUT
+    stay at the top right, clear of the pause button and the radar."""
+    hud = "Canvas/HUD"
+    on_foot = [f"{hud}/Controls/{n}" for n in ("CameraDrag", "Joystick", "Run", "Crouch", "Fire", "Jump", "Swing",
+                                                "Pull", "Melee", "Grenade")]
+    driving = [f"{hud}/Driving/{n}" for n in ("Throttle", "BrakeReverse", "HandBrake", "Boost")]
+    rings = [f"Canvas/Tutorial/Highlight{i}" for i in (0, 1, 3, 4, 5)]
+    return {"type": "HandedLayout", "mirrored": on_foot + [f"{hud}/Weapons", f"{hud}/Ammo"] + driving + rings,
+            "orderedPairs": [f"{hud}/Driving/SteerLeft", f"{hud}/Driving/SteerRight"]}
+
+
+def slider(name, pos, width, lo, hi, op, me):
+    """A settings slider: a rounded track, its orange fill and a round handle; dragging it calls
+    the panel's `op` with the value, letting go clicks."""
+    path = f"{me}/Panel/Rows/{name}"
+    return obj(name, [rect(pos, (width, 44)), image([0, 0, 0, 0], None),
+                      {"type": "Slider", "minValue": lo, "maxValue": hi, "value": lo,
+                       "fillRect": f"{path}/Track/Fill", "handleRect": f"{path}/Handle",
+                       "pressedColor": [1, 0.84, 0.30, 1],
+                       "onValueChanged": [call(me, op, "SettingsPanel", 0.0)],
+                       "onRelease": [call(me, "Clicked", "SettingsPanel")]}], [
+        obj("Track", [rect((0, 0), (0, 14), (0, 0.5), (1, 0.5)), image(SLATE_LIGHT, raycastTarget=False)], [
+            obj("Fill", [rect((0, 0), (0, 0), (0, 0), (0, 1)), image(ORANGE, raycastTarget=False)]),
+        ]),
+        obj("Handle", [rect((0, 0), (40, 40), (0, 0.5)), image(WHITE, "Circle", raycastTarget=False)], [
+            obj("Dot", [rect((0, 0), (14, 14)), image(ORANGE, "Circle", raycastTarget=False)]),
+        ]),
+    ])
+
+
+SETTINGS_ROWS_Y = [150, 75, 0, -75, -150]
+
+
+def settings_click():
+    """The settings' click: a source that stays on while the panel opens and closes."""
+    return obj("SettingsClick", [click_source()])
+
+
+def settings_panel(hide_path, parent="Canvas"):
+    """The settings screen over the whole canvas: look speed, the two volumes, the quality choice
+    and the left-handed switch, with DONE. Opening it hides `hide_path` (the menu's buttons, the
+    pause panel); DONE brings that back."""
+    me = f"{parent}/SettingsPanel"
+    rows = f"{me}/Panel/Rows"
+    y = SETTINGS_ROWS_Y
+
+    def caption(name, t, row):
+        return label(name, t, (-330, y[row]), (300, 50), 24, anchor=(0.5, 0.5), pivot=(0, 0.5), bold=True,
+                     align="MiddleLeft")
+
+    def value(name, row):
+        return obj(name, [rect((330, y[row]), (110, 50), (0.5, 0.5), None, (1, 0.5)),
+                          text("", 24, True, "MiddleRight", GOLD)])
+
+    quality = [button(f"Quality{i}", nm, (-20 + 125 * i, y[3]), (115, 52),
+                      [call(me, "SetQuality", "SettingsPanel", i)], SLATE_LIGHT, font=22)
+               for i, nm in enumerate(["AUTO", "LOW", "HIGH"])]
+    switch = obj("LeftHanded", [rect((-32, y[4]), (96, 46)), image(SLATE_LIGHT),
+                                {"type": "Toggle", "knob": f"{rows}/LeftHanded/Knob", "track": f"{rows}/LeftHanded",
+                                 "onColor": GREEN, "offColor": SLATE_LIGHT,
+                                 "onValueChanged": [call(me, "SetLeftHanded", "SettingsPanel", False)]}], [
+        obj("Knob", [rect((5, 0), (36, 36), (0, 0.5), None, (0, 0.5)), image(WHITE, "Circle", raycastTarget=False)]),
+    ])
+    return obj("SettingsPanel", [fill(), {"type": "SettingsPanel", "hideWhileOpen": hide_path,
+                                          "lookSlider": f"{rows}/Look", "soundSlider": f"{rows}/Sound",
+                                          "musicSlider": f"{rows}/Music",
+                                          "lookValue": f"{rows}/LookValue", "soundValue": f"{rows}/SoundValue",
+                                          "musicValue": f"{rows}/MusicValue",
+                                          "qualityButtons": [f"{rows}/Quality{i}" for i in range(3)],
+                                          "chosenColor": ORANGE, "otherColor": SLATE_LIGHT,
+                                          "leftHandedToggle": f"{rows}/LeftHanded",
+                                          "clickSound": "click", "myAudio": f"{parent}/SettingsClick"}], [
+        obj("Shade", [fill(), image([0, 0, 0, 0.55], None)]),
+        panel("Panel", (860, 560), color=[0.13, 0.16, 0.22, 1], children=[
+            obj("Ribbon", [rect((0, 245), (520, 76)), image(BLUE)], [
+                label("Title", "SETTINGS", (0, 0), (500, 60), 38, bold=True)]),
+            obj("Rows", [fill()], [
+                caption("LookCaption", "LOOK SPEED", 0),
+                slider("Look", (70, y[0]), 300, 0.25, 3.0, "SetLookSensitivity", me),
+                value("LookValue", 0),
+                caption("SoundCaption", "SOUND", 1),
+                slider("Sound", (70, y[1]), 300, 0.0, 1.0, "SetSoundVolume", me),
+                value("SoundValue", 1),
+                caption("MusicCaption", "MUSIC", 2),
+                slider("Music", (70, y[2]), 300, 0.0, 1.0, "SetMusicVolume", me),
+                value("MusicValue", 2),
+                caption("QualityCaption", "QUALITY", 3),
+                *quality,
+                caption("HandCaption", "LEFT-HANDED", 4),
+                switch,
+                label("HandHint", "Stick and steering on the right", (36, y[4]), (340, 50), 18, pivot=(0, 0.5),
+                      color=DIM, align="MiddleLeft"),
+            ]),
+            button("Done", "DONE", (0, -235), (260, 72), [call(me, "Close", "SettingsPanel")], GREEN, font=30),
+        ]),
+    ], active=False)
+
+
 # ---------------------------------------------------------------- menu
+# The menu flies over the city the missions are played in: a loop round the towers and along the
+# waterfront, high enough to clear every roof.
+MENU_FLIGHT = [(-1150, 215, -360), (-900, 200, -440), (-640, 210, -330), (-500, 190, -60),
+               (-540, 215, 230), (-800, 200, 380), (-1080, 220, 320), (-1300, 205, 60), (-1280, 215, -190)]
+MENU_FOCUS = (-945, 47, -27)  # the middle of the street grid
+
+
+def menu_city():
+    """The city as the menu shows it: the drawn parts of the City template only, without its
+    colliders, road network, traffic lights and walkable ground, so the menu opens quickly. Made
+    from assets/templates/City.json (run tools/city/city.py first)."""
+    src = os.path.join(OUT, "..", "templates", "City.json")
+    with open(src) as f:
+        city = json.load(f)
+    drawn = {"MeshFilter", "MeshRenderer"}
+
+    def strip(o):
+        comps = [c for c in o.get("components", []) if c["type"] in drawn]
+        kids = [k for k in (strip(c) for c in o.get("children", [])) if k]
+        if not comps and not kids:
+            return None
+        out = {k: v for k, v in o.items() if k not in ("components", "children", "tag", "layer")}
+        if comps:
+            out["components"] = comps
+        if kids:
+            out["children"] = kids
+        return out
+
+    view = strip(city)
+    view["name"] = "MenuCity"
+    with open(os.path.join(OUT, "..", "templates", "MenuCity.json"), "w") as f:
+        json.dump(view, f, separators=(",", ":"))
+        f.write("\n")
+
+
 def menu():
     buttons = obj("Buttons", [fill()], [
         button("Play", "PLAY", (0, -40), (360, 110), [call("MenuManager", "PlayButton")], ORANGE, font=48,
@@ -233,6 +377,8 @@ def menu():
                BLUE, font=26),
         button("RateUs", "RATE US", (200, -180), (300, 72), [call("MenuManager", "RateUsButton")], GREEN,
                font=26),
+        button("Settings", "SETTINGS", (30, 30), (200, 60), [call("Canvas/SettingsPanel", "Open", "SettingsPanel")],
+               SLATE_LIGHT, anchor=(0, 0), pivot=(0, 0), font=24),
         button("Exit", "EXIT", (-30, 30), (150, 60), [call("MenuManager", "Exit")], SLATE_LIGHT,
                anchor=(1, 0), pivot=(1, 0), font=24),
     ])
@@ -244,23 +390,37 @@ def menu():
             button("No", "NO", (140, -70), (220, 80), [call("MenuManager", "No")], GREEN),
         ]),
     ], active=False)
+    flight = obj("Main Camera", [
+        {"type": "Camera", "fieldOfView": 55, "farClipPlane": 1600, "clearFlags": "Skybox"},
+        {"type": "AudioListener"},
+        {"type": "FlightCamera", "points": [list(p) for p in MENU_FLIGHT], "speed": 10, "lookAhead": 150,
+         "lookDown": 60, "focus": list(MENU_FOCUS), "focusWeight": 0.45},
+    ], position=MENU_FLIGHT[0], tag="MainCamera")
     write("Menu", [
-        camera([0, 12, -28], [10, 0, 0], (0.98, 0.62, 0.38, 1)), sun(),
-        mesh("Ground", "Plane", color_mat([0.2, 0.22, 0.25, 1], 0.05), (0, 0, 0), (20, 1, 20)),
-        skyline(),
+        # The afternoon light of the missions, the sun a little warmer.
+        obj("Sky", [{"type": "RenderSettings", "skyTop": [0.24, 0.45, 0.82, 1], "skyHorizon": [0.86, 0.86, 0.88, 1],
+                     "fogColor": [0.80, 0.84, 0.90, 1], "fogStart": 300, "fogEnd": 1500}]),
+        obj("Sun", [{"type": "Light", "lightType": "Directional", "intensity": 1.1, "shadowStrength": 0.7,
+                     "shadowDistance": 260, "color": [1, 0.93, 0.82, 1]}], rotation=[38, -50, 0]),
+        obj("City", template="MenuCity"),
+        flight,
         obj("Canvas", [{"type": "Canvas"}], [
-            backdrop(color=(0.05, 0.06, 0.10, 0.35)),
             label("Title", "TOBBIN", (0, -60), (1000, 150), 120, anchor=(0.5, 1), pivot=(0.5, 1), bold=True,
                   color=ORANGE),
             label("Subtitle", "HERO OF THE CITY", (0, -205), (800, 50), 30, anchor=(0.5, 1), pivot=(0.5, 1),
                   bold=True),
             buttons, exit_panel,
+            settings_panel("Canvas/Buttons"), settings_click(),
             loading_screen("Swing between the towers to reach a mission faster."),
         ]),
+        # The game's tune, softer under the menu: the music slider is heard from the first screen.
+        obj("Music", [{"type": "AudioSource", "clip": "background_loop", "loop": True, "volume": 0.4,
+                       "group": "Music"}]),
         obj("MenuManager", [{"type": "MainMenu", "clickSound": "click", "myAudio": "MenuManager",
                              "buttons": "Canvas/Buttons",
                              "exitPanel": "Canvas/ExitPanel", "LoadingDailog": "Canvas/LoadingDailog",
                              "LoadingFiller": "Canvas/LoadingDailog/Bar/LoadingFiller"}, click_source()]),
+        settings_loader(),
     ])
 
 
@@ -277,6 +437,10 @@ def placeholder_character(i):
 
 WEAPON_TEMPLATES = ["WeaponStick", "WeaponPistol", "WeaponRifle1", "WeaponRifle2", "WeaponGatling",
                     "WeaponBazooka"]
+# The weapons are about 0.67, 0.2, 0.9, 1.34, 1.05 and 1.53 m long; their middles lie this far
+# ahead of the grip.
+WEAPON_SHOW_SCALE = [5.0, 7.0, 3.8, 2.6, 3.3, 2.3]
+WEAPON_MIDDLE = [0.3, 0.05, 0.3, 0.4, 0.35, 0.3]
 
 
 def placeholder_weapon(i):
@@ -303,14 +467,53 @@ def placeholder_weapon(i):
     return obj(WEAPON_TEMPLATES[i], children=parts, position=(0, 1.4, 0), scale=(1.3, 1.3, 1.3))
 
 
+STAGE_CENTRE = [-1.75, -0.2, 0]
+STAGE_BACK = (0.07, 0.09, 0.14, 1)
+
+
+def stage():
+    """The shops' stage: a dark floor with a lit disc under the turntable and a glowing edge, a
+    backdrop wall lit from below that the fog fades into the dark (no edge where floor meets wall), the
+    sun as the warm key light from the front left, and coloured rim lights behind the item."""
+    cx, cy, cz = STAGE_CENTRE
+    floor = color_mat([0.09, 0.10, 0.14, 1], 0.15)
+    disc = color_mat([0.17, 0.19, 0.25, 1], 0.75)
+    edge = color_mat([0.70, 0.40, 0.12, 1], 0.4, emission=[0.30, 0.14, 0.03, 1])
+    wall = color_mat([0.11, 0.14, 0.22, 1], 0.1)
+    return [
+        obj("Stage", [{"type": "RenderSettings", "skyTop": list(STAGE_BACK), "skyHorizon": list(STAGE_BACK),
+                       "ambientSky": [0.30, 0.33, 0.42, 1], "ambientGround": [0.12, 0.11, 0.12, 1],
+                       "fogColor": list(STAGE_BACK), "fogStart": 14, "fogEnd": 70}], [
+            mesh("Ground", "Plane", floor, (cx, cy - 0.06, 10), (8, 1, 6)),
+            mesh("Disc", "Cylinder", disc, (cx, cy - 0.06, cz), (5.0, 0.05, 5.0)),
+            mesh("Edge", "Cylinder", edge, (cx, cy - 0.07, cz), (5.3, 0.04, 5.3)),
+            mesh("Backdrop", "Cube", wall, (cx, 12, 36), (110, 40, 1)),
+            obj("KeyLight", [{"type": "Light", "lightType": "Directional", "intensity": 1.15,
+                              "color": [1, 0.92, 0.80, 1], "shadowStrength": 0.6, "shadowDistance": 30}],
+                rotation=[38, 28, 0]),
+            obj("RimLeft", [{"type": "Light", "lightType": "Point", "intensity": 2.6, "range": 6,
+                             "color": [1.0, 0.62, 0.28, 1]}], position=(cx - 1.6, cy + 2.6, cz + 1.8)),
+            obj("RimRight", [{"type": "Light", "lightType": "Point", "intensity": 2.8, "range": 6,
+                              "color": [0.45, 0.65, 1.0, 1]}], position=(cx + 1.5, cy + 3.0, cz + 1.9)),
+            obj("KeyLamp", [{"type": "Light", "lightType": "Point", "intensity": 1.6, "range": 6.5,
+                             "color": [1.0, 0.90, 0.76, 1]}], position=(cx - 1.8, cy + 2.8, cz - 2.2)),
+            obj("Fill", [{"type": "Light", "lightType": "Point", "intensity": 0.7, "range": 9,
+                          "color": [0.85, 0.90, 1.0, 1]}], position=(cx + 2.5, cy + 2.2, cz - 3.5)),
+            obj("WallWash", [{"type": "Light", "lightType": "Point", "intensity": 1.6, "range": 22,
+                              "color": [0.40, 0.55, 0.95, 1]}], position=(cx, 10, 30)),
+        ]),
+    ]
+
+
 def shop(scene, controller, title, models, tip):
     mgr = controller + "Manager"
     ui = "Canvas"
+    # The canvas lies nearer than the stage (the turntable stands 7.5 m from the camera), so the
+    # panels and arrows draw over the stage and its floor.
     canvas = obj(ui, [{"type": "Canvas", "renderMode": "ScreenSpaceCamera", "worldCamera": "Main Camera",
-                       "planeDistance": 40}], [
-        obj("Backdrop", [fill(), image([0.06, 0.08, 0.13, 1], None)], [
-            obj("Glow", [rect((-170, -10), (620, 620)), image([0.98, 0.58, 0.16, 0.16], "SoftCircle")]),
-        ]),
+                       "planeDistance": 3}], [
+        # No backdrop of its own: the lit stage behind it shows through.
+        obj("TopShade", [rect((0, 0), (0, 130), (0, 1), (1, 1), (0.5, 1)), image([0.02, 0.03, 0.05, 0.55], None)]),
         label("Title", title, (0, -36), (900, 70), 46, anchor=(0.5, 1), pivot=(0.5, 1), bold=True),
         obj("Cash", [rect((-30, -30), (250, 60), (1, 1), None, (1, 1)), image([0.03, 0.04, 0.07, 0.8])], [
             label("Dollar", "$", (22, 0), (40, 50), 32, anchor=(0, 0.5), bold=True, color=GOLD),
@@ -364,13 +567,15 @@ def shop(scene, controller, title, models, tip):
     for m in models:
         m["active"] = False
     write(scene, [
-        camera([0, 2.2, -7.5], [6, 0, 0], fov=50), sun(),
+        camera([0, 2.2, -7.5], [6, 0, 0], STAGE_BACK, fov=50),
+        *stage(),
         obj("Turntable", [{"type": "ObjectRotation", "Object": "Turntable"}], [
-            mesh("Pedestal", "Cylinder", color_mat([0.2, 0.22, 0.28, 1], 0.5), (0, -0.05, 0), (2.6, 0.1, 2.6)),
-        ] + models, position=[-1.75, -0.2, 0]),
+            mesh("Pedestal", "Cylinder", color_mat([0.20, 0.22, 0.28, 1], 0.6), (0, -0.05, 0), (2.6, 0.1, 2.6)),
+        ] + models, position=STAGE_CENTRE),
         messages,
         canvas,
         obj(mgr, [fields, click_source()]),
+        settings_loader(),
     ])
 
 
@@ -380,9 +585,11 @@ def shops(use_rig):
         chars = [obj(f"Character{i}", template=f"Character{i}", rotation=[0, 180, 0], scale=(1.25, 1.25, 1.25))
                  for i in range(5)]
         # A weapon's origin is its grip; a pivot moves the middle of the gun over the turntable's axis.
-        guns = [obj(name, children=[obj(f"{name}Model", template=name, position=(0, 0, -0.3))],
-                    position=(0, 1.1, 0), rotation=[0, 90, 0], scale=(3.2, 3.2, 3.2))
-                for name in WEAPON_TEMPLATES]
+        # Each is shown 3.5 m long or so (the pistol seven times life size), so the longest still
+        # turns inside the stage's disc.
+        guns = [obj(name, children=[obj(f"{name}Model", template=name, position=(0, 0, -middle))],
+                    position=(0, 1.3, 0), rotation=[0, 90, 0], scale=(k, k, k))
+                for name, k, middle in zip(WEAPON_TEMPLATES, WEAPON_SHOW_SCALE, WEAPON_MIDDLE)]
     else:
         chars = [placeholder_character(i) for i in range(5)]
         guns = [placeholder_weapon(i) for i in range(6)]
@@ -449,6 +656,7 @@ def level_selection():
                    "buttonsAniamtions": [f"Canvas/Levels/Level{k + 2}/Face/Number" for k in range(1, 11)],
                    "LoadingDailog": "Canvas/LoadingDailog",
                    "LoadingFiller": "Canvas/LoadingDailog/Bar/LoadingFiller"}, click_source()]),
+        settings_loader(),
     ])
 
 
@@ -682,7 +890,7 @@ TUTORIAL_STEPS = [
     "Tap PULL to throw your rope. Pull a passing car to a stop to take it.",
     "Tap SWING to fly over the street on your rope.",
     "Hold FIRE to shoot. Take down the gangsters by the yellow beacons.",
-    "Nice swing! Drag on the right of the screen to look around.",
+    "Nice swing! Drag across the screen to look around.",
 ]
 
 
@@ -706,7 +914,7 @@ def tutorial_ui(gm):
     # Centre of each step's control, in canvas units from the given anchor.
     targets = [((0, 0), (180, 180), 290), ((1, 0), (-125, 280), 190), ((0.5, 1), (0, -120), 960),
                ((1, 0), (-280, 330), 140), ((1, 0), (-335, 205), 150), ((1, 0), (-140, 140), 210),
-               ((1, 0.5), (-140, 110), None)]
+               ((0.5, 0.5), (0, -275), None)]
     panels, rings = [], []
     for i, t in enumerate(TUTORIAL_STEPS):
         extra = []
@@ -733,7 +941,7 @@ def tutorial_ui(gm):
         anchor, pos, size = targets[i]
         if i == WEAPON_STEP:
             continue  # inside the weapon panel
-        if size is None:  # the camera: a hint on the free side of the screen
+        if size is None:  # the camera: a hint under the hero, inside the drag area for either hand
             rings.append(obj(f"Highlight{i}", [rect(pos, (260, 84), anchor)], [
                 obj("Frame", [fill(), image([1, 0.84, 0.3, 0.30], raycastTarget=False), HIGHLIGHT_PULSE]),
                 obj("Label", [fill(), text("DRAG HERE TO LOOK AROUND", 20, True)]),
@@ -886,7 +1094,7 @@ def game(use_rig):
     landing_texts = [obj(f"Text{n}", [rect((0, 10), (620, 170)), text(LANDING[n - 1], 28, color=DIM)],
                          active=False) for n in range(1, 13)]
     canvas = obj(ui, [{"type": "Canvas"}], [
-        obj("HUD", [fill()], [
+        obj("HUD", [fill(), handed_layout()], [
             on_foot_controls(),
             driving_controls(),
             tachometer(),
@@ -932,10 +1140,13 @@ def game(use_rig):
             ]),
         ]),
         result_panel("PauseScreen", "PAUSED", SLATE_LIGHT, [], [
-            button("Resume", "RESUME", (0, 20), (360, 84), [call(gm, "OnResume", "UIManager")], GREEN, font=32),
-            button("Restart", "RESTART", (-95, -110), (170, 72), [call(gm, "OnRestart", "UIManager")], ORANGE, font=24),
-            button("Menu", "MENU", (95, -110), (170, 72), [call(gm, "GoToMainMenu", "UIManager")], BLUE, font=24),
+            button("Resume", "RESUME", (0, 30), (360, 84), [call(gm, "OnResume", "UIManager")], GREEN, font=32),
+            button("Restart", "RESTART", (-195, -100), (180, 72), [call(gm, "OnRestart", "UIManager")], ORANGE, font=24),
+            button("Settings", "SETTINGS", (0, -100), (180, 72),
+                   [call(f"{ui}/SettingsPanel", "Open", "SettingsPanel")], SLATE_LIGHT, font=24),
+            button("Menu", "MENU", (195, -100), (180, 72), [call(gm, "GoToMainMenu", "UIManager")], BLUE, font=24),
         ]),
+        settings_panel(f"{ui}/PauseScreen"), settings_click(),
         result_panel("WinScreen", "MISSION COMPLETE", GREEN, [
             obj("CashReward", [rect((0, 40), (620, 70)), text("YOU HAVE EARNED 0 $", 38, True, color=GOLD)]),
         ], [
@@ -1003,13 +1214,14 @@ def game(use_rig):
                           {"type": "Skidmarks", "maxMarks": 2048}]),
         obj("Abilities", [{"type": "AbilitiesHandler", "Player": "Tobbin", "defaultSwingTime": 1.2}]),
         obj("Sounds", children=[
-            obj("GamePlay_Bg", [{"type": "AudioSource", "clip": "background_loop", "loop": True, "volume": 0.5}],
-                active=False),
-            obj("Win", [{"type": "AudioSource", "clip": "win"}], active=False),
-            obj("Lose", [{"type": "AudioSource", "clip": "lose"}], active=False),
+            obj("GamePlay_Bg", [{"type": "AudioSource", "clip": "background_loop", "loop": True, "volume": 0.5,
+                                 "group": "Music"}], active=False),
+            obj("Win", [{"type": "AudioSource", "clip": "win", "group": "Music"}], active=False),
+            obj("Lose", [{"type": "AudioSource", "clip": "lose", "group": "Music"}], active=False),
         ]),
         canvas,
         manager,
+        settings_loader(),
     ])
 
 
@@ -1019,6 +1231,7 @@ def main():
     use_rig = "--placeholders" not in sys.argv
     os.makedirs(OUT, exist_ok=True)
     consent()
+    menu_city()
     menu()
     shops(use_rig)
     level_selection()

@@ -93,12 +93,18 @@ public:
         // Frames at the display's rate; a screenshot run goes as fast as it can.
         SDL_GL_SetSwapInterval(options.screenshot ? 0 : 1);
         if (!Graphics::startDevice(gles_)) return false;
-        // Said where a player sees it: a slow picture on a machine without a GPU driver is explained.
-        std::cerr << "tobbin: render quality: " << Graphics::renderQuality().describe()
-                  << " (TOBBIN_MSAA and TOBBIN_SHADOWS change it)\n";
         if (const char* area = std::getenv("TOBBIN_SAFE_AREA"); area && *area) insets_ = parseInsets(area);
         resized();
         return true;
+    }
+
+    static void sayQuality() {
+        QualityLevel level = Graphics::qualityLevel();
+        std::cerr << "tobbin: render quality: " << Graphics::renderQuality().describe()
+                  << (level == QualityLevel::Auto
+                          ? std::string(" (TOBBIN_MSAA and TOBBIN_SHADOWS change it)")
+                          : str(" (the settings ask for ", qualityLevelName(level), ")"))
+                  << "\n";
     }
 
     // Runs until the game quits (or the screenshot is written). Returns the exit code.
@@ -161,6 +167,9 @@ public:
             Uint64 begin = SDL_GetPerformanceCounter();
             Runtime::get().frame(dt);
             ++frames;
+            // Said where a player sees it, once the first scene has read the player's settings: a
+            // slow picture on a machine without a GPU driver is explained.
+            if (frames == 1) sayQuality();
             ++statsFrames;
             double statsSeconds = static_cast<double>(SDL_GetPerformanceCounter() - statsSince) / frequency;
             if (statsSeconds >= 1.0) {

@@ -38,7 +38,22 @@ void installHook() {
 [[maybe_unused]] const bool kEnrolled =
     World::enroll("audio", World::Scope::World, static_cast<int>(Slot::Audio), {}, [] { Audio::shutdown(); });
 
+// Both groups at full volume: a new launch hears its settings again when they are read.
+float groupVolumes[2] = {1.0f, 1.0f};
+[[maybe_unused]] const bool kMixerEnrolled =
+    World::enroll("audio mixer", World::Scope::World, static_cast<int>(Slot::Audio),
+                  [] { groupVolumes[0] = groupVolumes[1] = 1.0f; });
+
 }  // namespace
+
+void Audio::setGroupVolume(AudioGroup group, float volume) {
+    // NaN reads as silence rather than reaching the device.
+    groupVolumes[static_cast<int>(group) & 1] = volume >= 0.0f ? std::min(volume, 1.0f) : 0.0f;
+}
+
+float Audio::groupVolume(AudioGroup group) {
+    return groupVolumes[static_cast<int>(group) & 1];
+}
 
 void Audio::closeDevice() {
     auto& s = state();

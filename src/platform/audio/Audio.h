@@ -22,6 +22,10 @@ namespace tobbin {
 class AudioSource;
 class AudioListener;
 
+// The mixer's groups: every source belongs to one, and the group's volume scales all its voices.
+// The level's music and jingles are Music; everything else (guns, engines, clicks, voices) Sound.
+enum class AudioGroup { Sound, Music };
+
 class Audio {
 public:
     // true (the default): no device is opened. false: the default output device is opened at the
@@ -36,6 +40,11 @@ public:
     static std::vector<int16_t> takeRendered();
     // Stops every voice and closes the device (the window program calls it on the way out).
     static void shutdown();
+
+    // The mixer: a group's volume, 0 … 1 (1 until set; the player's settings set both). A change is
+    // heard from the end of the frame, on voices already playing too.
+    static void setGroupVolume(AudioGroup group, float volume);
+    static float groupVolume(AudioGroup group);
 
     // What the device reports for each voice of a source; without a device, the bookkeeping.
     static std::vector<DeviceVoice> deviceVoices(const AudioSource& source);

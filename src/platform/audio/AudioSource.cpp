@@ -101,12 +101,12 @@ float AudioSource::distanceGain() const {
 
 float AudioSource::audibleGain() const {
     if (mute || !isPlaying()) return 0.0f;
-    return std::clamp(volume, 0.0f, 1.0f) * distanceGain();
+    return std::clamp(volume, 0.0f, 1.0f) * Audio::groupVolume(group) * distanceGain();
 }
 
 VoiceParams AudioSource::params(const Voice& v) const {
     VoiceParams p;
-    p.gain = mute ? 0.0f : std::clamp(volume, 0.0f, 1.0f) * v.volumeScale;
+    p.gain = mute ? 0.0f : std::clamp(volume, 0.0f, 1.0f) * v.volumeScale * Audio::groupVolume(group);
     p.pitch = std::min(pitch, 10.0f);
     p.loop = loop && !v.oneShot;
     p.spatial = spatial;
@@ -139,6 +139,8 @@ void AudioSource::advance(float dt) {
     }
 }
 
+TOBBIN_REGISTER_ENUM(AudioGroup, {{"Sound", 0}, {"Music", 1}});
+
 TOBBIN_REGISTER(AudioSource) {
     t.property<AudioClipRef>(
         "clip", [](AudioSource& s) { return s.clip(); },
@@ -151,6 +153,7 @@ TOBBIN_REGISTER(AudioSource) {
     t.field("spatial", &AudioSource::spatial);
     t.field("minDistance", &AudioSource::minDistance);
     t.field("maxDistance", &AudioSource::maxDistance);
+    t.field("group", &AudioSource::group);
     t.property<bool>(
         "playing", [](AudioSource& s) { return s.isPlaying(); },
         [](AudioSource& s, bool p) { s.setPlaying(p); });

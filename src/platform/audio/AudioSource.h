@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/audio/Audio.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Component.h"
@@ -27,6 +28,7 @@ public:
     bool spatial = false;
     float minDistance = 1;    // full volume within this distance of the listener
     float maxDistance = 500;  // no quieter beyond this
+    AudioGroup group = AudioGroup::Sound;  // the mixer's group whose volume scales this source
 
     ~AudioSource() override;
     void onEnable() override;

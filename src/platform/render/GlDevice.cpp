@@ -45,6 +45,7 @@ public:
     }
     RenderStats stats() const override { return stats_; }
     const RenderQuality& quality() const override { return quality_; }
+    void setQualityLevel(QualityLevel level) override;
     std::string dropCaches() override {
         GpuCache::Dropped d = cache_.dropUnused();
         batches_ = Batches{};
@@ -62,6 +63,8 @@ private:
     bool gles_;
     int width_ = 1280, height_ = 720;
     RenderQuality quality_;
+    RenderQuality automatic_;  // the machine's own choice, what Auto draws with
+    int maxSamples_ = 0;
     Program lit_, sky_, ui_;
     GLuint emptyVao_ = 0, uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
     GpuCache cache_;
@@ -114,7 +117,9 @@ bool Device::init() {
     quality_ = chooseRenderQuality(renderer ? renderer : "");
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    quality_.samples = std::min(quality_.samples, static_cast<int>(maxSamples));
+    maxSamples_ = static_cast<int>(maxSamples);
+    quality_.samples = std::min(quality_.samples, maxSamples_);
+    automatic_ = quality_;
 
     if (!linkProgram(lit_, gles_, shaders::litVertex, shaders::litFragment, "lit") ||
         !linkProgram(sky_, gles_, shaders::skyVertex, shaders::skyFragment, "sky") ||
@@ -143,6 +148,24 @@ bool Device::init() {
     Log::info(str("renderer started: ", renderer ? renderer : "?", ", ", version ? version : "?"));
     Log::info(str("render quality: ", quality_.describe()));
     return true;
+}
+
+void Device::setQualityLevel(QualityLevel level) {
+    RenderQuality next = withQualityLevel(automatic_, level);
+    next.samples = std::min(next.samples, maxSamples_);
+    if (next.shadowMapSize != quality_.shadowMapSize && !shadows_.resize(gles_, next.shadowMapSize)) {
+        next.shadowMapSize = 0;
+    }
+    if (next.samples != quality_.samples && sceneFbo_) {
+        // The multisampled target is made again at the new count on the next frame (or not at all).
+        glDeleteFramebuffers(1, &sceneFbo_);
+        glDeleteRenderbuffers(1, &sceneColor_);
+        glDeleteRenderbuffers(1, &sceneDepth_);
+        sceneFbo_ = sceneColor_ = sceneDepth_ = 0;
+        targetW_ = targetH_ = 0;
+    }
+    quality_ = next;
+    Log::info(str("render quality ", qualityLevelName(level), ": ", quality_.describe()));
 }
 
 void Device::ensureTargets() {

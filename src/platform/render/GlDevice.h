@@ -26,6 +26,8 @@ public:
     virtual uint32_t readPixel(int x, int y) = 0;
     virtual RenderStats stats() const = 0;
     virtual const RenderQuality& quality() const = 0;
+    // Draws from the next frame with the player's quality choice (multisampling and shadow map).
+    virtual void setQualityLevel(QualityLevel level) = 0;
     // Lets go of the GPU copies the last frame did not draw; says what went.
     virtual std::string dropCaches() = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
+#include "platform/core/World.h"
 #include "platform/render/Camera.h"
 #include "platform/render/FrameDescription.h"
 #include "platform/render/GlDevice.h"
@@ -32,6 +33,7 @@ struct GraphicsState {
     // The draw lists of the frame being drawn, one per camera; they keep their room between frames.
     std::function<void(UiDrawList&)> uiBuilder;
     std::unique_ptr<detail::GlDevice> device;
+    QualityLevel qualityLevel = QualityLevel::Auto;
     // What the device is given to draw; kept from frame to frame so its lists keep their storage.
     detail::FrameDescription frame;
 };
@@ -49,6 +51,11 @@ template <class T>
 void removeFrom(std::vector<T*>& list, T* item) {
     std::erase(list, item);
 }
+
+// A new launch starts on the machine's own choice until its settings are read.
+[[maybe_unused]] const bool kQualityEnrolled =
+    World::enroll("render quality level", World::Scope::World, static_cast<int>(Slot::Render),
+                  [] { Graphics::setQualityLevel(QualityLevel::Auto); });
 
 // Step 7 of the frame: the cameras' views always, drawing when a window is there.
 [[maybe_unused]] const bool hooked = [] {
@@ -202,6 +209,7 @@ bool Graphics::startDevice(bool gles) {
     auto& s = state();
     if (s.device) return true;
     s.device = detail::GlDevice::create(gles);
+    if (s.device && s.qualityLevel != QualityLevel::Auto) s.device->setQualityLevel(s.qualityLevel);
     return s.device != nullptr;
 }
 
@@ -231,6 +239,17 @@ RgbaImage Graphics::readPixels() {
 
 uint32_t Graphics::readPixel(int x, int y) {
     return state().device ? state().device->readPixel(x, y) : 0;
+}
+
+void Graphics::setQualityLevel(QualityLevel level) {
+    auto& s = state();
+    if (s.qualityLevel == level) return;
+    s.qualityLevel = level;
+    if (s.device) s.device->setQualityLevel(level);
+}
+
+QualityLevel Graphics::qualityLevel() {
+    return state().qualityLevel;
 }
 
 RenderQuality Graphics::renderQuality() {

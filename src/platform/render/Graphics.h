@@ -83,8 +83,12 @@ public:
     // One pixel of the back buffer (RGBA); waits for the frame's drawing to finish.
     static uint32_t readPixel(int x, int y);
     static RenderStats lastStats();
-    // What the device chose for this machine (the defaults while no device runs).
+    // What the device draws with (the defaults while no device runs).
     static RenderQuality renderQuality();
+    // The player's quality choice: kept without a device, handed to a device when it starts and
+    // at once to a running one (it draws so from the next frame).
+    static void setQualityLevel(QualityLevel level);
+    static QualityLevel qualityLevel();
     // The system is short of memory: lets go of what can be made again from the scene's own data
     // (the GPU copies the last frame did not draw, the frame description's spare room). Says what
     // went, for the log.

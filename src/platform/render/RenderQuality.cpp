@@ -35,6 +35,29 @@ std::string RenderQuality::describe() const {
                softwareRenderer ? " (software renderer)" : "");
 }
 
+RenderQuality withQualityLevel(const RenderQuality& automatic, QualityLevel level) {
+    RenderQuality q = automatic;
+    if (level == QualityLevel::Low) {
+        q.samples = 0;
+        q.shadowMapSize = kLowShadowMap;
+    } else if (level == QualityLevel::High) {
+        q.samples = 4;
+        q.shadowMapSize = kHighShadowMap;
+    }
+    return q;
+}
+
+const char* qualityLevelName(QualityLevel level) {
+    switch (level) {
+        case QualityLevel::Low:
+            return "low";
+        case QualityLevel::High:
+            return "high";
+        default:
+            return "auto";
+    }
+}
+
 bool isSoftwareRenderer(std::string_view glRenderer) {
     std::string r = lower(glRenderer);
     for (const char* name : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader",

@@ -18,6 +18,13 @@ struct RenderQuality {
     std::string describe() const;
 };
 
+// The player's choice in the settings. Auto is the machine's choice above (with the TOBBIN_MSAA and
+// TOBBIN_SHADOWS overrides); Low draws without multisampling and with a 1024 shadow map, High with
+// 4x multisampling and a 2048 map, on any machine.
+enum class QualityLevel { Auto, Low, High };
+RenderQuality withQualityLevel(const RenderQuality& automatic, QualityLevel level);
+const char* qualityLevelName(QualityLevel level);
+
 // Software rasterisers by the names their drivers give in GL_RENDERER.
 bool isSoftwareRenderer(std::string_view glRenderer);
 

@@ -45,6 +45,20 @@ bool ShadowPass::init(bool gles, int mapSize) {
     return true;
 }
 
+bool ShadowPass::resize(bool gles, int mapSize) {
+    mapSize = std::max(0, mapSize);
+    if (mapSize == size_) return true;
+    on_ = false;
+    if (!texture_) return init(gles, mapSize);
+    size_ = mapSize;
+    if (size_ == 0) return true;  // the texture stays for a later size
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size_, size_, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return true;
+}
+
 void ShadowPass::render(const FrameCamera& camera, const FrameSun* sun, GpuCache& cache, InstanceDrawer& drawer) {
     on_ = false;
     if (size_ == 0 || !sun || !sun->castsShadows || camera.list.shadowCasters.empty()) return;

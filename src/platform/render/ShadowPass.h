@@ -25,6 +25,8 @@ public:
 
     // `mapSize` 0 draws no shadows. False (logged) when the map cannot be made here.
     bool init(bool gles, int mapSize);
+    // Another map size from the next frame (0: none); false (logged) when it cannot be made.
+    bool resize(bool gles, int mapSize);
     // Draws the map for this camera's view; afterwards on() says whether the lit pass may sample it.
     void render(const FrameCamera& camera, const FrameSun* sun, GpuCache& cache, InstanceDrawer& drawer);
     void skip() { on_ = false; }

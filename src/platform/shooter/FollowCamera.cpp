@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "platform/core/Registration.h"
+#include "platform/core/Runtime.h"
+#include "platform/core/World.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -15,7 +17,18 @@ std::vector<FollowCamera*>& enabledCameras() {
     static std::vector<FollowCamera*> list;
     return list;
 }
+float lookScaleValue = 1.0f;
+[[maybe_unused]] const bool kEnrolled = World::enroll(
+    "look scale", World::Scope::World, static_cast<int>(Slot::LateUpdate), [] { lookScaleValue = 1.0f; });
 }  // namespace
+
+void FollowCamera::setLookScale(float scale) {
+    lookScaleValue = scale >= 0.05f ? std::min(scale, 20.0f) : 0.05f;  // NaN too
+}
+
+float FollowCamera::lookScale() {
+    return lookScaleValue;
+}
 
 FollowCamera* FollowCamera::main() {
     auto& list = enabledCameras();
@@ -72,9 +85,9 @@ void FollowCamera::lateUpdate() {
     // sensitivity is set for a 60 Hz frame; a paused game does not turn.
     if (readInput && Time::timeScale() > 0.0f) {
         constexpr float kReferenceFrame = 1.0f / 60.0f;
-        yaw = repeat(yaw + Input::getAxis("Mouse X") * sensitivity * kReferenceFrame, 360.0f);
-        pitch =
-            std::clamp(pitch - Input::getAxis("Mouse Y") * sensitivity * kReferenceFrame, minPitch, maxPitch);
+        const float turn = sensitivity * lookScaleValue * kReferenceFrame;
+        yaw = repeat(yaw + Input::getAxis("Mouse X") * turn, 360.0f);
+        pitch = std::clamp(pitch - Input::getAxis("Mouse Y") * turn, minPitch, maxPitch);
     }
     place(dt);
 }

@@ -13,6 +13,10 @@ class FollowCamera : public Component {
 public:
     // The enabled follow camera of the scene, or nullptr.
     static FollowCamera* main();
+    // The player's look speed, a factor on every follow camera's sensitivity (the mouse and the
+    // touch drag alike); 1 until the settings set it, held between 0.05 and 20.
+    static void setLookScale(float scale);
+    static float lookScale();
 
     void awake() override;
     void onEnable() override;

@@ -913,6 +913,22 @@ bool Store::hasKey(std::string_view key) const {
     return present;
 }
 
+std::optional<int> Store::findInt(std::string_view key) const {
+    impl->retryIfDue();
+    long long value = 0;
+    bool integer = true;
+    bool present = impl->readFile(key, value, integer);
+    if (impl->hasOverlay()) {
+        const long long fileValue = value;
+        const bool filePresent = present;
+        impl->overlay(key, value, present);
+        // A write still waiting in memory for this key holds an integer of its own.
+        if (value != fileValue || present != filePresent) integer = true;
+    }
+    if (!present || !integer) return std::nullopt;
+    return static_cast<int>(value);
+}
+
 void Store::deleteKey(std::string_view key) {
     impl->write(Op::of(Op::Delete, key));
 }

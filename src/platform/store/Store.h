@@ -63,6 +63,10 @@ public:
     // [lowest, highest]; a stored value that is not a 32-bit integer counts as 0.
     void addInt(std::string_view key, long long amount, int lowest = INT_MIN, int highest = INT_MAX);
     bool hasKey(std::string_view key) const;
+    // The value under `key` when it holds a 32-bit integer; nullopt when the key is missing or holds
+    // something else (text, a real number, a value beyond an int), which getInt reads as 0. Quiet:
+    // the caller says what it does instead.
+    std::optional<int> findInt(std::string_view key) const;
     void deleteKey(std::string_view key);
 
     // Appends one analytics event; events() reads them all back as (status, text), oldest first.

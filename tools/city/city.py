@@ -90,7 +90,7 @@ OLD_TOWN_X = -1125.0
 HARBOUR_X = -865.0
 DEPOT_Z = -250.0
 DISTRICTS = {
-    "OldTown": {"pavement": ("Brick", [0.95, 0.9, 0.86, 1]), "asphalt": ("AsphaltWorn", [0.95, 0.93, 0.9, 1]),
+    "OldTown": {"pavement": ("Brick", [0.92, 0.88, 0.86, 1]), "asphalt": ("AsphaltWorn", [0.95, 0.93, 0.9, 1]),
                 "plaza": ("PlazaStone", [1.0, 0.95, 0.88, 1])},
     "Downtown": {"pavement": ("Paving", [1, 1, 1, 1]), "asphalt": ("Asphalt", [1, 1, 1, 1]),
                  "plaza": ("PlazaStone", [1, 1, 1, 1])},
@@ -99,8 +99,8 @@ DISTRICTS = {
     "Depot": {"pavement": ("ConcreteSlab", [0.95, 0.9, 0.82, 1]), "asphalt": ("AsphaltWorn", [1.0, 0.97, 0.92, 1]),
               "plaza": ("ConcreteSlab", [0.98, 0.95, 0.9, 1])},
 }
-GRASS = ("Grass", [0.9, 0.92, 0.85, 1])
-PARK_GRASS = ("Grass", [1, 1, 1, 1])
+GRASS = ("Grass", [0.82, 0.86, 0.78, 1])
+PARK_GRASS = ("Grass", [0.9, 0.94, 0.86, 1])
 GRAVEL = ("Gravel", [1, 1, 1, 1])
 WATER = ("Water", [0.2, 0.42, 0.55, 1])
 QUAY = ("Concrete", [0.85, 0.83, 0.8, 1])

@@ -236,20 +236,20 @@ def asphalt(n, worn):
                 c = mul(c, 0.6)
             pic.set(x, y, c)
     # Worn roads: repair patches of fresher, darker asphalt, oil stains and cracks.
-    for _ in range(2 if worn else 1):
+    for _ in range(1 if worn else 0):  # one faint repair patch: a bold one would repeat visibly
         px, py = rng.randrange(n), rng.randrange(n)
         pw, ph = rng.randrange(n // 10, n // 4), rng.randrange(n // 12, n // 6)
         for y in range(ph):
             for x in range(pw):
                 edge = min(x, y, pw - 1 - x, ph - 1 - y)
-                pic.scale(px + x, py + y, 0.86 if edge > 1 else 0.7)
-    for _ in range(10 if worn else 4):
+                pic.scale(px + x, py + y, 0.93 if edge > 1 else 0.85)
+    for _ in range(6 if worn else 3):
         cx, cy, r = rng.randrange(n), rng.randrange(n), rng.uniform(n / 40, n / 14)
         for y in range(int(-r), int(r) + 1):
             for x in range(int(-r), int(r) + 1):
                 d = math.hypot(x, y * 1.4) / r
                 if d < 1:
-                    pic.scale(cx + x, cy + y, 1 - 0.35 * (1 - d) * (0.6 + 0.4 * mid[(cy + y) % n][(cx + x) % n]))
+                    pic.scale(cx + x, cy + y, 1 - 0.18 * (1 - d) * (0.6 + 0.4 * mid[(cy + y) % n][(cx + x) % n]))
     for _ in range(9 if worn else 3):
         crack(pic, rng, rng.randrange(n), rng.randrange(n), rng.randrange(n // 6, n // 3), 0.62)
     return pic
@@ -295,7 +295,7 @@ def paving(n):
 
 
 def brick(n):
-    return slabs(n, 20, 10, "brick", (0.62, 0.34, 0.26), (0.42, 0.39, 0.35), 0.14, stagger=0.5, chamfer=1)
+    return slabs(n, 20, 10, "brick", (0.56, 0.36, 0.29), (0.44, 0.40, 0.36), 0.08, stagger=0.5, chamfer=1)
 
 
 def plaza_stone(n):

@@ -516,7 +516,7 @@ class City:
             return True
 
         skip_tints = [(0.3, 0.48, 0.3), (0.25, 0.36, 0.6), (0.62, 0.42, 0.16), (0.5, 0.5, 0.52)]
-        kiosk_tints = [(0.3, 0.5, 0.35), (0.55, 0.2, 0.18), (0.25, 0.35, 0.55)]
+        kiosk_tints = [(0.5, 0.72, 0.55), (0.82, 0.4, 0.34), (0.48, 0.62, 0.85)]
         for name, x0, z0, x1, z1, kind in self.pavements:
             rng = self.rng("props", name)
             d = district((x0 + x1) / 2, (z0 + z1) / 2)

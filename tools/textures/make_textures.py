@@ -532,19 +532,19 @@ def atlas():
         return c
 
     # A sign board: white letters on blue, drawn from a tiny bitmap font.
-    font = {"N": ["1001", "1101", "1011", "1001", "1001"], "E": ["1111", "1000", "1110", "1000", "1111"],
-            "W": ["1001", "1001", "1001", "1111", "0110"], "S": ["0111", "1000", "0110", "0001", "1110"]}
+    font = {"N": ["10001", "11001", "10101", "10011", "10001"], "E": ["11111", "10000", "11110", "10000", "11111"],
+            "W": ["10001", "10001", "10101", "11011", "10001"], "S": ["01111", "10000", "01110", "00001", "11110"]}
     text = "NEWS"
 
     def sign(x, y, w, h, f, lo, g):
         c = mul((0.12, 0.28, 0.62), 0.9 + 0.1 * f)
-        cell = 8
-        tx0 = (w - (len(text) * 5 - 1) * cell) // 2
+        cell = 7
+        tx0 = (w - (len(text) * 6 - 1) * cell) // 2
         ty0 = (h - 5 * cell) // 2
         cx, cy = (x - tx0) // cell, (y - ty0) // cell
-        if 0 <= cy < 5 and 0 <= cx < len(text) * 5 - 1 and x >= tx0 and y >= ty0:
-            k, col = divmod(cx, 5)
-            if col < 4 and font[text[k]][cy][col] == "1":
+        if 0 <= cy < 5 and 0 <= cx < len(text) * 6 - 1 and x >= tx0 and y >= ty0:
+            k, col = divmod(cx, 6)
+            if col < 5 and font[text[k]][cy][col] == "1":
                 c = (0.95, 0.95, 0.92)
         if y < 3 or y >= h - 3:
             c = (0.85, 0.85, 0.85)

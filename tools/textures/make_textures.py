@@ -426,8 +426,8 @@ def kerb(n):
                 c = mul(c, 1.25)
             elif g < 0.08:
                 c = mul(c, 0.55)
-            if x % (n // 2) < 2:
-                c = mul(c, 0.4)  # the joint between stones
+            if abs(x % (n // 2) - n // 4) < 1.5:
+                c = mul(c, 0.4)  # the joint between stones (inside the picture, so its edge wraps)
             if abs(y - n // 4) < 2:
                 c = mul(c, 0.7)  # the arris between top and face
             if y > n // 4:

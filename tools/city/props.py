@@ -133,7 +133,8 @@ class MeshBuilder:
             self.poly(ring, (side, 0, 0), "dark", [(0.5, 0.5)] * sides, (0.7, 0.7, 0.7))
 
     def extrude_x(self, profile, x0, x1, region, colour, end_region=None):
-        """A convex profile of (z, y) points, anticlockwise seen from +x, extruded from x0 to x1."""
+        """A convex profile of (z, y) points, extruded from x0 to x1. The profile runs up its +z
+        side and back down the -z side, so that each edge's outward normal is (dy, -dz)."""
         n = len(profile)
         total = sum(math.dist(profile[k], profile[(k + 1) % n]) for k in range(n))
         run = 0.0
@@ -163,12 +164,8 @@ WHITE = (1, 1, 1)
 def barrier():
     """A cast concrete road barrier, 2.4 m long, with a red and white band along its top."""
     m = MeshBuilder()
-    half = [(0.32, 0.0), (0.32, 0.1), (0.2, 0.32), (0.11, 0.82), (0.11, 1.0)]
-    profile = [(-z, y) for z, y in reversed(half)] + [(z, y) for z, y in half]
-    profile = [(z, y) for z, y in profile]
-    # anticlockwise seen from +x: up the +z side, down the -z side
-    pts = [(z, y) for z, y in half] + [(-z, y) for z, y in reversed(half)]
-    m.extrude_x(list(reversed(pts)), -1.2, 1.2, "concrete", CONCRETE)
+    half = [(0.32, 0.0), (0.32, 0.1), (0.2, 0.32), (0.11, 0.82), (0.11, 1.0)]  # (z, y) up the +z side
+    m.extrude_x(half + [(-z, y) for z, y in reversed(half)], -1.2, 1.2, "concrete", CONCRETE)
     for side in (-1, 1):  # the warning bands on both faces, a hair proud of the concrete
         z = side * 0.112
         m.poly([(-1.1, 0.84, z), (1.1, 0.84, z), (1.1, 0.96, z), (-1.1, 0.96, z)], (0, 0, side), "stripes",

@@ -49,7 +49,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import props  # noqa: E402
 import roadnet  # noqa: E402
+from make_textures import GROUND as TEXTURE_METRES  # noqa: E402  (props put tools/textures on the path)
 
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 ROOT = "City"
@@ -80,12 +82,28 @@ PLAN = {
     "waterfront_x": -455.0,  # the quay edge; water beyond it
 }
 
-PAVEMENT = [0.52, 0.51, 0.49, 1]
-PLAZA = [0.60, 0.57, 0.52, 1]
-GRASS = [0.30, 0.50, 0.24, 1]
-PARK_GRASS = [0.33, 0.56, 0.27, 1]
-ASPHALT = [0.17, 0.17, 0.19, 1]
-WATER = [0.12, 0.32, 0.45, 1]
+# The city's districts, each with its own ground: west of OLD_TOWN_X the old town (brick
+# pavements, worn roads, warm), south of DEPOT_Z the depot (concrete, gravel yards, worn roads),
+# east of HARBOUR_X the harbour (concrete slabs), and downtown between them (grey slabs, fresh
+# asphalt). The lines run through blocks, where the pavement hides the seam in the asphalt.
+OLD_TOWN_X = -1125.0
+HARBOUR_X = -865.0
+DEPOT_Z = -250.0
+DISTRICTS = {
+    "OldTown": {"pavement": ("Brick", [0.92, 0.88, 0.86, 1]), "asphalt": ("AsphaltWorn", [0.95, 0.93, 0.9, 1]),
+                "plaza": ("PlazaStone", [1.0, 0.95, 0.88, 1])},
+    "Downtown": {"pavement": ("Paving", [1, 1, 1, 1]), "asphalt": ("Asphalt", [1, 1, 1, 1]),
+                 "plaza": ("PlazaStone", [1, 1, 1, 1])},
+    "Harbour": {"pavement": ("ConcreteSlab", [1.0, 0.99, 0.96, 1]), "asphalt": ("AsphaltWorn", [0.9, 0.9, 0.92, 1]),
+                "plaza": ("PlazaStone", [0.92, 0.92, 0.9, 1])},
+    "Depot": {"pavement": ("ConcreteSlab", [0.95, 0.9, 0.82, 1]), "asphalt": ("AsphaltWorn", [1.0, 0.97, 0.92, 1]),
+              "plaza": ("ConcreteSlab", [0.98, 0.95, 0.9, 1])},
+}
+GRASS = ("Grass", [0.82, 0.86, 0.78, 1])
+PARK_GRASS = ("Grass", [0.9, 0.94, 0.86, 1])
+GRAVEL = ("Gravel", [1, 1, 1, 1])
+WATER = ("Water", [0.2, 0.42, 0.55, 1])
+QUAY = ("Concrete", [0.85, 0.83, 0.8, 1])
 FACADES = [[0.78, 0.74, 0.66, 1], [0.62, 0.36, 0.28, 1], [0.55, 0.57, 0.60, 1], [0.84, 0.80, 0.70, 1],
            [0.46, 0.50, 0.56, 1], [0.70, 0.52, 0.38, 1], [0.90, 0.87, 0.80, 1], [0.40, 0.42, 0.45, 1],
            [0.66, 0.62, 0.50, 1], [0.75, 0.45, 0.35, 1]]
@@ -130,6 +148,25 @@ def mat(color, smooth=0.2, emission=None, texture=None, tex_scale=None, vertex_c
     return m
 
 
+def ground(surface, smooth=0.1):
+    """A ground material: a tiling texture laid in world metres, with its tint."""
+    texture, tint = surface
+    per = 1.0 / TEXTURE_METRES[texture][1]
+    m = mat(tint, smooth, texture=texture, tex_scale=(per, per))
+    m["worldUv"] = True
+    return m
+
+
+def district(x, z):
+    if z < DEPOT_Z:
+        return "Depot"
+    if x < OLD_TOWN_X:
+        return "OldTown"
+    if x > HARBOUR_X:
+        return "Harbour"
+    return "Downtown"
+
+
 def draw(shape, material, shadows=True):
     r = {"type": "MeshRenderer", "material": material}
     if not shadows:
@@ -157,6 +194,11 @@ class City:
         self.p = plan
         self.xs, self.zs = plan["x_lines"], plan["z_lines"]
         self.markings = MeshBuilder()
+        self.kerbs = KerbBuilder()
+        self.surfaces = []  # gravel paths and yards, drawn over the pavements and lawns
+        self.pavements = []  # (name, x0, z0, x1, z1, kind) of every block
+        self.parks = []
+        self.yards = []
         self.floors_used = set()
         self.fights = []  # (x0, z0, x1, z1) boxes that stay open
         for (x, _, z), f in zip(START, FACING):
@@ -221,10 +263,8 @@ class City:
                    (x, GROUND_Y + 1.6 * s, z), None, (0.35 * s, 1.6 * s, 0.35 * s))
 
     def lamp(self, name, x, z, yaw):
-        metal = mat([0.22, 0.23, 0.25, 1], 0.5)
         return obj(name, children=[
-            obj("Pole", draw("Cylinder", metal), position=(0, 3.6, 0), scale=(0.18, 3.6, 0.18)),
-            obj("Arm", draw("Cube", metal), position=(0, 7.1, 0.75), scale=(0.1, 0.1, 1.6)),
+            obj("Post", draw("PropLampPost", props.material((0.5, 0.52, 0.55)))),
             obj("Head", draw("Cube", mat([1, 0.95, 0.8, 1], 0.3, [0.9, 0.85, 0.6, 1])), position=(0, 7.0, 1.5),
                 scale=(0.35, 0.14, 0.7)),
         ], position=(x, GROUND_Y + CURB, z), rotation=(0, yaw, 0))
@@ -250,20 +290,31 @@ class City:
         gx0, gx1 = xs[0] - self.half_width_col(0), xs[-1] + self.half_width_col(len(xs) - 1)
         gz0, gz1 = zs[0] - self.half_width_row(0), zs[-1] + self.half_width_row(len(zs) - 1)
         quay = p["waterfront_x"]
-        ground = obj("Ground", children=[
-            box("Collider", -1700, quay, GROUND_Y - 2, GROUND_Y, -750, 750, collider=True),
-            box("Asphalt", gx0, gx1, GROUND_Y - 0.5, GROUND_Y, gz0, gz1, mat(ASPHALT, 0.12), shadows=False),
-            box("GrassWest", -1700, gx0, GROUND_Y - 0.5, GROUND_Y + 0.03, -750, 750, mat(GRASS, 0.05), collider=True, shadows=False),
-            box("GrassSouth", gx0, quay, GROUND_Y - 0.5, GROUND_Y + 0.03, -750, gz0, mat(GRASS, 0.05), collider=True, shadows=False),
-            box("GrassNorth", gx0, quay, GROUND_Y - 0.5, GROUND_Y + 0.03, gz1, 750, mat(GRASS, 0.05), collider=True, shadows=False),
+        # The asphalt of each district: the lines between them run under pavements.
+        asphalt = []
+        for name, (ax0, ax1, az0, az1) in {
+                "Depot": (gx0, gx1, gz0, DEPOT_Z), "OldTown": (gx0, OLD_TOWN_X, DEPOT_Z, gz1),
+                "Downtown": (OLD_TOWN_X, HARBOUR_X, DEPOT_Z, gz1), "Harbour": (HARBOUR_X, gx1, DEPOT_Z, gz1)}.items():
+            asphalt.append(box(f"Asphalt{name}", ax0, ax1, GROUND_Y - 0.5, GROUND_Y, az0, az1,
+                               ground(DISTRICTS[name]["asphalt"], 0.12), shadows=False))
+        markings = mat([1, 1, 1, 1], 0.2, vertex_colors=True, texture="Paint",
+                       tex_scale=(1 / TEXTURE_METRES["Paint"][1],) * 2)
+        markings["worldUv"] = True
+        ground_group = obj("Ground", children=[
+            box("Collider", -1700, quay, GROUND_Y - 2, GROUND_Y, -750, 750, collider=True)] + asphalt + [
+            box("GrassWest", -1700, gx0, GROUND_Y - 0.5, GROUND_Y + 0.03, -750, 750, ground(GRASS, 0.05), collider=True, shadows=False),
+            box("GrassSouth", gx0, quay, GROUND_Y - 0.5, GROUND_Y + 0.03, -750, gz0, ground(GRASS, 0.05), collider=True, shadows=False),
+            box("GrassNorth", gx0, quay, GROUND_Y - 0.5, GROUND_Y + 0.03, gz1, 750, ground(GRASS, 0.05), collider=True, shadows=False),
             box("QuayWall", quay - 1.0, quay, GROUND_Y - 4, GROUND_Y + CURB + 0.5, -750, 750,
-                mat([0.5, 0.48, 0.44, 1], 0.1), collider=True),
-            obj("Markings", draw("CityMarkings", mat([1, 1, 1, 1], 0.2, vertex_colors=True), False)),
+                ground(QUAY), collider=True),
+            obj("Markings", draw("CityMarkings", markings, False)),
+            obj("Kerbs", draw("CityKerbs", mat([1, 1, 1, 1], 0.1, texture="Kerb", tex_scale=(1, 1)), False)),
         ])
-        water = obj("Waterfront", children=[
-            box("Water", quay, -100, GROUND_Y - 3.5, GROUND_Y - 1.4, -750, 750, mat(WATER, 0.9), shadows=False,
-                tag="Water", trigger=True),
-        ])
+        # The water moves: its ripples drift slowly along the quay.
+        water_box = box("Water", quay, -100, GROUND_Y - 3.5, GROUND_Y - 1.4, -750, 750, ground(WATER, 0.9),
+                        shadows=False, tag="Water", trigger=True)
+        water_box["components"].append({"type": "UvScroll", "scrollSpeed_u": 0.012, "scrollSpeed_v": 0.02})
+        water = obj("Waterfront", children=[water_box])
 
         blocks, buildings, trees, lamps, waypoints, parked, walk = [], [], [], [], [], [], []
         for i in range(len(xs) - 1):
@@ -272,16 +323,27 @@ class City:
                 kind = self.block_kind(i, j)
                 rng = self.rng("block", i, j)
                 name = f"Block_{i}_{j}"
-                look = {"buildings": mat(PAVEMENT, 0.1),
-                        "plaza": mat(PLAZA, 0.15, texture="Checker", tex_scale=((x1 - x0) / 3, (z1 - z0) / 3)),
-                        "park": mat(PAVEMENT, 0.1)}[kind]
+                where = DISTRICTS[district((x0 + x1) / 2, (z0 + z1) / 2)]
+                look = ground(where["plaza" if kind == "plaza" else "pavement"], 0.12)
+                self.kerb(x0, z0, x1, z1)
+                self.pavements.append((name, x0, z0, x1, z1, kind))
                 # Solid at its drawn top: wheels and feet stand on the pavement, not 6 cm inside it.
                 blocks.append(box(name, x0, x1, GROUND_Y - 0.1, GROUND_Y + CURB, z0, z1, look, collider=True,
                                   shadows=False))
                 walk.append(box(name, x0, x1, GROUND_Y - 0.5, GROUND_Y - 0.01, z0, z1, collider=True))
+                paths = []
                 if kind == "park":
                     blocks.append(box(name + "_Grass", x0 + 4, x1 - 4, GROUND_Y, GROUND_Y + CURB + 0.02, z0 + 4, z1 - 4,
-                                      mat(PARK_GRASS, 0.05), collider=True, shadows=False))
+                                      ground(PARK_GRASS, 0.05), collider=True, shadows=False))
+                    # Gravel paths across the lawn, meeting in its middle.
+                    mx, mz = (x0 + x1) / 2, (z0 + z1) / 2
+                    top = GROUND_Y + CURB + 0.035
+                    self.surfaces.append(box(name + "_PathX", x0 + 4, x1 - 4, GROUND_Y, top, mz - 1.5, mz + 1.5,
+                                             ground(GRAVEL, 0.05), collider=True, shadows=False))
+                    self.surfaces.append(box(name + "_PathZ", mx - 1.5, mx + 1.5, GROUND_Y, top, z0 + 4, z1 - 4,
+                                             ground(GRAVEL, 0.05), collider=True, shadows=False))
+                    paths = [(mx, None), (None, mz)]
+                    self.parks.append((i, j, x0, z0, x1, z1))
                 if kind in ("park", "plaza"):
                     count = 26 if kind == "park" else 10
                     k = 0
@@ -297,6 +359,9 @@ class City:
                             tz = [z0 + (z1 - z0) * t, z0 + (z1 - z0) * t, z0 + 3, z1 - 3][edge]
                         if self.in_fight(tx - 3, tz - 3, tx + 3, tz + 3):
                             continue
+                        if any(px is not None and abs(tx - px) < 4 or pz is not None and abs(tz - pz) < 4
+                               for px, pz in paths):
+                            continue  # clear of the park's paths
                         trees.append(self.tree(f"Tree_{i}_{j}_{k}", tx, tz, rng))
                         k += 1
                 if kind == "buildings":
@@ -310,6 +375,13 @@ class City:
                             lz0 = bz0 + b * (ld + gap)
                             # Inner lots set back a little, so the blocks do not read as slabs.
                             inset = [rng.uniform(0, 2.5) for _ in range(4)]
+                            if district(x0, z0) == "Depot" and (a, b) == (0, 0):
+                                # A gravel yard where a building would stand, with its skips and crates.
+                                self.yards.append((f"Yard_{i}_{j}", lx0, lz0, lx0 + lw, lz0 + ld))
+                                self.surfaces.append(box(f"Yard_{i}_{j}", lx0, lx0 + lw, GROUND_Y, GROUND_Y + CURB + 0.02,
+                                                         lz0, lz0 + ld, ground(GRAVEL, 0.05), collider=True,
+                                                         shadows=False))
+                                continue
                             buildings.append(self.building(f"Building_{i}_{j}_{a}_{b}", lx0 + inset[0], lz0 + inset[1],
                                                            lx0 + lw - inset[2], lz0 + ld - inset[3], rng))
                 # Waypoints round the pavement, two metres in from the curb.
@@ -361,7 +433,9 @@ class City:
         # The promenade along the water: pavement, lamps and waypoints.
         px0, px1 = gx1, quay - 1.0
         blocks.append(box("Promenade", px0, px1, GROUND_Y - 0.1, GROUND_Y + CURB, gz0 - 40, gz1 + 40,
-                          mat(PLAZA, 0.15, texture="Checker", tex_scale=(4, 120)), collider=True, shadows=False))
+                          ground(DISTRICTS["Harbour"]["plaza"], 0.12), collider=True, shadows=False))
+        self.kerb(px0, gz0 - 40, px1, gz1 + 40)
+        self.promenade = (px0, px1, gz0 - 40, gz1 + 40)
         walk.append(box("Promenade", px0, px1, GROUND_Y - 0.5, GROUND_Y - 0.01, gz0 - 40, gz1 + 40, collider=True))
         for k, z in enumerate(range(int(gz0) - 30, int(gz1) + 40, 30)):
             lamps.append(self.lamp(f"Lamp_Promenade_{k}", px1 - 1.0, z, -90))
@@ -381,16 +455,165 @@ class City:
         ]
         settings = {"agentRadius": 0.4, "agentHeight": 1.8, "agentClimb": 0.4, "agentSlope": 40, "cellSize": 0.4,
                     "cellHeight": 0.2, "tileSize": 128, "cacheToFile": True}
+        street_props = self.street_props(buildings, trees, lamps, parked, network, waypoints)
         return obj(ROOT, children=[
-            ground, water,
+            ground_group, water,
             obj("Blocks", children=blocks),
             obj("Walkable", [{"type": "NavMeshSurface", "settings": settings}], walk),
             obj("Buildings", [{"type": "NavMeshObstacle"}], buildings),
             obj("Trees", [{"type": "NavMeshObstacle"}], trees),
+            obj("Surfaces", children=self.surfaces),
+            obj("StreetProps", [{"type": "NavMeshObstacle"}], street_props),
             obj("StreetLamps", children=lamps),
             obj("ParkedCarPlaces", children=parked),
             obj("Waypoints", children=waypoints),
         ] + network + markers)
+
+    def road_strips(self):
+        """The road surface as strips (name, x0, z0, x1, z1): one along each street axis, the
+        junctions where they cross."""
+        gx0, gx1 = self.xs[0] - self.half_width_col(0), self.xs[-1] + self.half_width_col(len(self.xs) - 1)
+        gz0, gz1 = self.zs[0] - self.half_width_row(0), self.zs[-1] + self.half_width_row(len(self.zs) - 1)
+        out = []
+        for c, x in enumerate(self.xs):
+            hw = self.half_width_col(c)
+            out.append((f"x = {x}", x - hw, gz0, x + hw, gz1))
+        for r, z in enumerate(self.zs):
+            hw = self.half_width_row(r)
+            out.append((f"z = {z}", gx0, z - hw, gx1, z + hw))
+        return out
+
+    def kerb(self, x0, z0, x1, z1):
+        kb = self.kerbs
+        top = GROUND_Y + CURB
+        kb.edge(x0, z0, x1, z0, (0, -1), top)
+        kb.edge(x1, z1, x0, z1, (0, 1), top)
+        kb.edge(x0, z1 - 0.25, x0, z0 + 0.25, (-1, 0), top)
+        kb.edge(x1, z0 + 0.25, x1, z1 - 0.25, (1, 0), top)
+
+    def street_props(self, buildings, trees, lamps, parked, network, waypoints):
+        """Benches, bins, planters, kiosks, skips and crates along the pavements, each on a free
+        place: clear of the roads, the buildings, the trees, the lamps and lights, the parked
+        cars' places, the fights' open ground and the other props."""
+        obstacles = props.city_obstacles_from(
+            {"children": [obj("Buildings", children=buildings), obj("Trees", children=trees),
+                          obj("StreetLamps", children=lamps), obj("ParkedCarPlaces", children=parked)] + network},
+            self.road_strips())
+        for w in waypoints:  # the pedestrians' waypoints stay free, with room to walk round them
+            obstacles.add(props.Box("waypoint " + w["name"], w["position"][0], w["position"][2], 1.0, 1.0, 0,
+                                    GROUND_Y - 1, GROUND_Y + 3))
+        out = []
+
+        def put(kind, x, z, yaw, tint=(1, 1, 1), name=None):
+            w, h, d = props.size_of(kind)
+            if self.in_fight(x - w, z - w, x + w, z + w):
+                return False
+            box = props.Box(kind, x, z, w / 2, d / 2, yaw, GROUND_Y, GROUND_Y + h)
+            if obstacles.hit(box) is not None:
+                return False
+            obstacles.add(box)
+            box.what = "street prop " + (name or f"{kind}_{len(out)}")
+            out.append(props.street_prop(kind, name or f"{kind}_{len(out)}", x, z, yaw, tint))
+            return True
+
+        skip_tints = [(0.3, 0.48, 0.3), (0.25, 0.36, 0.6), (0.62, 0.42, 0.16), (0.5, 0.5, 0.52)]
+        kiosk_tints = [(0.5, 0.72, 0.55), (0.82, 0.4, 0.34), (0.48, 0.62, 0.85)]
+        for name, x0, z0, x1, z1, kind in self.pavements:
+            rng = self.rng("props", name)
+            d = district((x0 + x1) / 2, (z0 + z1) / 2)
+            # Each side: (start corner, direction along the kerb, inward normal, length).
+            sides = [((x0, z0), (1, 0), (0, 1), x1 - x0), ((x1, z1), (-1, 0), (0, -1), x1 - x0),
+                     ((x0, z1), (0, -1), (1, 0), z1 - z0), ((x1, z0), (0, 1), (-1, 0), z1 - z0)]
+            for (ax, az), (ux, uz), (nx, nz), length in sides:
+                face_in = math.degrees(math.atan2(nx, nz))
+                at = lambda t, off: (ax + ux * length * t + nx * off, az + uz * length * t + nz * off)  # noqa: E731
+                t = rng.uniform(0.42, 0.58)
+                if kind == "park" and rng.random() < 0.5:
+                    bx, bz = at(rng.choice((0.28, 0.72)), 2.0)
+                    # A kiosk on the park's ring, its window to the street.
+                    put("Kiosk", bx, bz, face_in + 180, rng.choice(kiosk_tints))
+                    continue
+                bx, bz = at(t, 0.8)
+                if rng.random() < 0.5 and put("Bench", bx, bz, face_in):
+                    cx, cz = at(t + 1.6 / length, 0.6)
+                    put("Bin", cx, cz, rng.uniform(0, 360))
+                roll = rng.random()
+                if d == "Downtown" and kind != "park" and roll < 0.5:
+                    px, pz = at(rng.choice((0.22, 0.78)) + rng.uniform(-0.03, 0.03), 0.9)
+                    put("Planter", px, pz, 0)
+                elif d in ("Harbour", "Depot") and roll < 0.3:
+                    px, pz = at(rng.choice((0.2, 0.8)), 0.6)
+                    put("Barrier", px, pz, face_in + 90)
+                elif roll < 0.6:
+                    px, pz = at(rng.choice((0.25, 0.75)), 0.6)
+                    put("Bin", px, pz, rng.uniform(0, 360))
+            if kind != "buildings":
+                continue
+            # Skips at the mouths of the alleys between the buildings.
+            for k in range(2):
+                horizontal = rng.random() < 0.5
+                if horizontal:
+                    ax_ = rng.uniform(x0 + 20, x1 - 20)
+                    sx = self.alley_near(buildings, ax_, (z0 + 4 + z1 - 4) / 2, "x")
+                    if sx is None:
+                        continue
+                    zz = z0 + 5.4 if rng.random() < 0.5 else z1 - 5.4
+                    if put("Dumpster", sx + rng.choice((-0.75, 0.75)), zz, 90, rng.choice(skip_tints)) and \
+                            d in ("Harbour", "Depot"):
+                        put("Crate", sx, zz + (1.6 if zz < (z0 + z1) / 2 else -1.6), rng.uniform(0, 40))
+                else:
+                    az_ = rng.uniform(z0 + 20, z1 - 20)
+                    sz = self.alley_near(buildings, (x0 + 4 + x1 - 4) / 2, az_, "z")
+                    if sz is None:
+                        continue
+                    xx = x0 + 5.4 if rng.random() < 0.5 else x1 - 5.4
+                    if put("Dumpster", xx, sz + rng.choice((-0.75, 0.75)), 0, rng.choice(skip_tints)) and \
+                            d in ("Harbour", "Depot"):
+                        put("Crate", xx + (1.6 if xx < (x0 + x1) / 2 else -1.6), sz, rng.uniform(0, 40))
+        for name, x0, z0, x1, z1 in self.yards:
+            rng = self.rng("yard", name)
+            put("Crates", x0 + 3, z0 + 3, rng.uniform(-10, 10))
+            put("Dumpster", x1 - 3, z0 + 2.5, 0, rng.choice(skip_tints))
+            put("Crate", x0 + 2.5, z1 - 2.5, rng.uniform(0, 90))
+            for k in range(3):
+                put("Barrier", x0 + 4 + k * 2.6, z1 - 1.2, 0)
+        # The promenade: benches looking out over the water between the lamps, kiosks and planters.
+        px0, px1, pz0, pz1 = self.promenade
+        z = pz0 + 15
+        k = 0
+        while z < pz1 - 15:
+            put("Bench", px1 - 2.2, z, 90)
+            put("Bin", px1 - 2.2, z + 1.8, 0)
+            if k % 4 == 1:
+                put("Kiosk", px0 + 6, z, -90, kiosk_tints[k % len(kiosk_tints)])
+            elif k % 2 == 0:
+                put("Planter", px0 + 4, z, 0)
+            z += 30
+            k += 1
+        props.check("the city", out, props.city_obstacles_from(
+            {"children": [obj("Buildings", children=buildings), obj("Trees", children=trees),
+                          obj("StreetLamps", children=lamps), obj("ParkedCarPlaces", children=parked)] + network},
+            self.road_strips()))
+        return out
+
+    @staticmethod
+    def alley_near(buildings, x, z, axis):
+        """The middle of the gap between the two buildings either side of (x, z) along `axis`, or
+        None where there is no gap of at least 3 m."""
+        lots = []
+        for b in buildings:
+            bx, _, bz = b["position"]
+            sx, _, sz = b["scale"]
+            if axis == "x" and abs(bz - z) < sz / 2:
+                lots.append((bx - sx / 2, bx + sx / 2))
+            if axis == "z" and abs(bx - x) < sx / 2:
+                lots.append((bz - sz / 2, bz + sz / 2))
+        v = x if axis == "x" else z
+        left = max((hi for lo, hi in lots if hi <= v + 6), default=None)
+        right = min((lo for lo, hi in lots if lo >= v - 6 and (left is None or lo > left)), default=None)
+        if left is None or right is None or right - left < 3.0:
+            return None
+        return (left + right) / 2
 
     def street_markings(self, ax, az, ux, uz, nx, nz, length, m0, m1, hw, two_way):
         mb = self.markings
@@ -443,6 +666,49 @@ class MeshBuilder:
         return {"vertices": self.v, "colors": self.c, "normals": [0, 1, 0] * n, "triangles": self.t}
 
 
+class KerbBuilder:
+    """The kerb stones round every pavement: a band along the top of each edge and the face
+    towards the road, laid with the kerb texture (two stones per copy, 1 m each)."""
+
+    WIDTH = 0.22
+
+    def __init__(self):
+        self.v, self.n, self.uv, self.t = [], [], [], []
+
+    def quad(self, pts, normal, uvs):
+        base = len(self.v) // 3
+        for p, uv in zip(pts, uvs):
+            self.v += [round(p[0], 3), round(p[1], 3), round(p[2], 3)]
+            self.n += list(normal)
+            self.uv += [round(uv[0], 3), round(uv[1], 3)]
+        a, b, c = pts[0], pts[1], pts[2]
+        e1 = [b[i] - a[i] for i in range(3)]
+        e2 = [c[i] - a[i] for i in range(3)]
+        cr = [e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]]
+        if sum(cr[i] * normal[i] for i in range(3)) >= 0:
+            self.t += [base, base + 1, base + 2, base, base + 2, base + 3]
+        else:
+            self.t += [base, base + 2, base + 1, base, base + 3, base + 2]
+
+    def edge(self, ax, az, bx, bz, out, top):
+        """The kerb from (ax, az) to (bx, bz) on a pavement edge whose outside is `out`."""
+        length = math.hypot(bx - ax, bz - az)
+        ox, oz = out
+        w = self.WIDTH
+        u1 = length / 2.0
+        y = top + 0.004
+        # The top band, from the edge inwards; its texture rows are the picture's upper quarter.
+        self.quad([(ax, y, az), (bx, y, bz), (bx - ox * w, y, bz - oz * w), (ax - ox * w, y, az - oz * w)], (0, 1, 0),
+                  [(0, 1.0), (u1, 1.0), (u1, 0.76), (0, 0.76)])
+        e = 0.004
+        self.quad([(ax + ox * e, top, az + oz * e), (bx + ox * e, top, bz + oz * e),
+                   (bx + ox * e, GROUND_Y, bz + oz * e), (ax + ox * e, GROUND_Y, az + oz * e)], (ox, 0, oz),
+                  [(0, 0.74), (u1, 0.74), (u1, 0.55), (0, 0.55)])
+
+    def json(self):
+        return {"vertices": self.v, "normals": self.n, "uv": self.uv, "triangles": self.t}
+
+
 def facade_mesh(floors):
     """Ribbon windows round a unit cube, one band per floor: drawn on a building box scaled to
     its size, so the bands stretch with the building's height."""
@@ -473,10 +739,16 @@ def write_json(path, data, indent=None):
 
 def main():
     city = City(PLAN)
-    root = city.build()
+    try:
+        root = city.build()
+    except props.PropError as e:
+        print(f"city: {e}", file=sys.stderr)
+        return 1
     os.makedirs(os.path.join(ASSETS, "meshes"), exist_ok=True)
     write_json(os.path.join(ASSETS, "templates", "City.json"), root, indent=None)
     write_json(os.path.join(ASSETS, "meshes", "CityMarkings.json"), city.markings.json())
+    write_json(os.path.join(ASSETS, "meshes", "CityKerbs.json"), city.kerbs.json())
+    props.write_meshes(os.path.join(ASSETS, "meshes"))
     for floors in sorted(city.floors_used):
         write_json(os.path.join(ASSETS, "meshes", f"CityFacade{floors}.json"), facade_mesh(floors))
     if "--no-navmesh" not in sys.argv:

@@ -135,7 +135,10 @@ def draw_city():
     pic.rect(qx0 - 0.5, qx1 + 0.5, MAP_MIN[1] - 10, MAP_MAX[1] + 10, QUAY)
 
     # The street grid: asphalt with an edge, then the blocks over it leave the streets showing.
-    ax0, ax1, az0, az1 = bounds(child(ground, "Asphalt"))
+    # (each district lays its own asphalt; together they cover the grid)
+    parts = [bounds(c) for c in ground["children"] if c["name"].startswith("Asphalt")]
+    ax0, ax1 = min(p[0] for p in parts), max(p[1] for p in parts)
+    az0, az1 = min(p[2] for p in parts), max(p[3] for p in parts)
     pic.rect(ax0 - 1.5, ax1 + 1.5, az0 - 1.5, az1 + 1.5, ROAD_EDGE)
     pic.rect(ax0, ax1, az0, az1, ROAD)
     # Two-way streets get their centre line; one-way streets are left plain.

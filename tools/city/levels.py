@@ -98,7 +98,8 @@ def cover(n):
     """Cover between the hero and each marker that is on."""
     out = []
     for m in MARKERS_ON[n - 1]:
-        out += props.cover(m, START[n - 1], marker_spot(n, m))
+        out += props.cover(m, START[n - 1], marker_spot(n, m),
+                           avoid=[marker_spot(n, k) + (5.0,) for k in MARKERS_ON[n - 1]], others=out)
     return out
 
 
@@ -246,6 +247,7 @@ def level_group(n):
                                          "drawOrder": 2}],
                          "children": glowing(case, [1.0, 1.0, 1.0])})
     children += pickups(n) + pedestrians(n)
+    props.check_level(f"lv{n}", children)  # no prop inside another, the scenery or a gangster
     return {"name": f"lv{n}", "active": False,
             "components": [{"type": "LevelStats", "cashReward": CASH[n - 1],
                             "mainObjectives": [f"Levels/lv{n}/Marker{m}" for m in range(4)]}],

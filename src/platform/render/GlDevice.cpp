@@ -231,6 +231,7 @@ void Device::drawItems(const std::vector<DrawItem>& items, bool transparent) {
         glUniform3fv(lit_.at("uEmission"), 1, glm::value_ptr(vec3(m.emission)));
         glUniform4f(lit_.at("uTexST"), m.mainTextureScale.x, m.mainTextureScale.y, m.mainTextureOffset.x,
                     m.mainTextureOffset.y);
+        glUniform1i(lit_.at("uWorldUv"), m.worldUv ? 1 : 0);
         glUniform1f(lit_.at("uSmoothness"), std::clamp(m.smoothness, 0.0f, 1.0f));
         int flags = (m.mainTexture ? 1 : 0) | (m.lit ? 2 : 0) | (m.vertexColors ? 4 : 0) |
                     (r.first->receiveShadows && shadows_.on() ? 8 : 0);

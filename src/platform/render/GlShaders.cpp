@@ -17,6 +17,7 @@ layout(location = 8) in vec4 aTint;
 uniform mat4 uViewProj;
 uniform mat4 uShadowMatrix;
 uniform vec4 uTexST;
+uniform int uWorldUv;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
@@ -28,7 +29,13 @@ void main() {
     vWorld = world.xyz;
     vNormal = transpose(inverse(mat3(aModel))) * aNormal;
     vTint = aTint;
-    vUv = aUv * uTexST.xy + uTexST.zw;
+    vec2 uv = aUv;
+    if (uWorldUv != 0) {
+        // Laid on the world: each face takes the two axes it spreads along.
+        vec3 a = abs(mat3(aModel) * aNormal);
+        uv = a.y >= max(a.x, a.z) ? world.xz : (a.x >= a.z ? world.zy : world.xy);
+    }
+    vUv = uv * uTexST.xy + uTexST.zw;
     vColor = aColor;
     vShadow = uShadowMatrix * world;
     gl_Position = uViewProj * world;

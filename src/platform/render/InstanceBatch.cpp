@@ -12,7 +12,7 @@ bool sameLook(const Material& a, const Material& b) {
     return &a == &b ||
            (a.mainTexture.texture == b.mainTexture.texture && a.mainTextureScale == b.mainTextureScale &&
             a.mainTextureOffset == b.mainTextureOffset && a.blend == b.blend && a.lit == b.lit &&
-            a.vertexColors == b.vertexColors && a.smoothness == b.smoothness && a.emission == b.emission);
+            a.vertexColors == b.vertexColors && a.worldUv == b.worldUv && a.smoothness == b.smoothness && a.emission == b.emission);
 }
 
 Cull cullFor(const DrawItem& item) {

@@ -21,6 +21,7 @@ TOBBIN_REGISTER(Material) {
     t.field("blend", &Material::blend);
     t.field("lit", &Material::lit);
     t.field("vertexColors", &Material::vertexColors);
+    t.field("worldUv", &Material::worldUv);
     t.field("smoothness", &Material::smoothness);
     t.field("emission", &Material::emission);
 }

@@ -26,6 +26,11 @@ struct Material {
     bool lit = true;
     // Multiplies the colour by the mesh's vertex colours (skid marks use their alpha as opacity).
     bool vertexColors = false;
+    // Texture coordinates from the world position instead of the mesh, in metres: x and z on
+    // faces that look up or down, z and y on those that face along x, x and y on the others,
+    // times mainTextureScale (so 1/6 lays one copy per 6 m). Ground boxes of any size then share
+    // one material, and neighbouring boxes meet without a seam in their pattern.
+    bool worldUv = false;
     float smoothness = 0.25f;
     vec4 emission{0.0f, 0.0f, 0.0f, 1.0f};
 

@@ -109,6 +109,10 @@ bool writePng(const std::filesystem::path& file, const RgbaImage& image) {
 std::optional<RgbaImage> readPng(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::vector<uint8_t> d(std::istreambuf_iterator<char>(in), {});
+    return decodePng(d);
+}
+
+std::optional<RgbaImage> decodePng(const std::vector<uint8_t>& d) {
     if (d.size() < 8 || !std::equal(kSignature, kSignature + 8, d.begin())) return std::nullopt;
     RgbaImage img;
     std::vector<uint8_t> z;

@@ -23,5 +23,7 @@ std::vector<uint8_t> encodePng(const RgbaImage& image);
 bool writePng(const std::filesystem::path& file, const RgbaImage& image);
 // Reads an 8-bit RGBA PNG without interlacing; nullopt for anything else or a damaged file.
 std::optional<RgbaImage> readPng(const std::filesystem::path& file);
+// The same from the bytes of a file already read.
+std::optional<RgbaImage> decodePng(const std::vector<uint8_t>& data);
 
 }  // namespace tobbin

@@ -7,6 +7,7 @@
 
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
+#include "platform/render/Png.h"
 
 namespace tobbin {
 namespace {
@@ -244,7 +245,7 @@ std::shared_ptr<Texture> Texture::find(std::string_view name) {
     t->name_ = std::string(name);
     std::filesystem::path file;
     if (Assets::isSafeName(name)) {
-        for (const char* ext : {".tga", ".ppm"}) {
+        for (const char* ext : {".png", ".tga", ".ppm"}) {
             auto candidate = Assets::root() / "textures" / (std::string(name) + ext);
             std::error_code ec;  // a name too long for the file system is no texture, and no throw
             if (std::filesystem::exists(candidate, ec)) {
@@ -259,8 +260,15 @@ std::shared_ptr<Texture> Texture::find(std::string_view name) {
             int w = 0, h = 0;
             Pixels px;
             std::string error = "the file cannot be read";
-            bool ok = readFile(file, data) && (file.extension() == ".tga" ? decodeTga(data, w, h, px, error)
-                                                                          : decodePpm(data, w, h, px, error));
+            bool ok = readFile(file, data);
+            if (ok && file.extension() == ".png") {
+                auto image = decodePng(data);
+                ok = image.has_value();
+                if (ok) w = image->width, h = image->height, px = std::move(image->pixels);
+                error = "not an 8-bit RGBA PNG without interlacing, or a damaged one";
+            } else if (ok) {
+                ok = file.extension() == ".tga" ? decodeTga(data, w, h, px, error) : decodePpm(data, w, h, px, error);
+            }
             if (!ok) {
                 Log::error(str(file.string(), ": ", error, "; drawn white"));
                 w = h = 1;
@@ -334,7 +342,7 @@ void FieldCodec<TextureRef>::load(TextureRef& f, const DataNode& j, LoadContext&
     f.texture = Texture::find(name);
     if (!f.texture) {
         Log::error(str(ctx.where(), ": no texture '", name, "' (looked for textures/", name,
-                       ".tga and .ppm in ", Assets::root().string(), "); drawn without it"));
+                       ".png, .tga and .ppm in ", Assets::root().string(), "); drawn without it"));
     }
 }
 

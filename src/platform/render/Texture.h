@@ -1,6 +1,6 @@
 #pragma once
-// Pictures for materials and UI sprites. A texture is found by name: a file textures/NAME.tga or
-// textures/NAME.ppm in the assets folder, or one of the pictures the game draws itself ("White",
+// Pictures for materials and UI sprites. A texture is found by name: a file textures/NAME.png,
+// textures/NAME.tga or textures/NAME.ppm in the assets folder, or one of the pictures the game draws itself ("White",
 // "RoundedRect", "Circle", "SoftCircle", "Ring", "Arrow", "Checker", "Knob"). Pixels are read on
 // first use, so a headless run that never draws never decodes a file. A sprite is a texture with
 // its nine-slice border (in pixels: left, bottom, right, top).
@@ -39,7 +39,9 @@ public:
     void replacePixels(int width, int height, std::vector<uint8_t> rgba);
     bool smooth() const { return smooth_; }
     void setSmooth(bool smooth) { smooth_ = smooth; }
-    // Tiles when the coordinates leave 0..1 (materials); UI pictures clamp to their edges.
+    // Tiles when the coordinates leave 0..1 (materials), and is drawn with its mipmaps (made
+    // when the GPU copy is made) so that a far-off ground does not shimmer; UI pictures clamp to
+    // their edges and have none.
     bool repeat() const { return repeat_; }
     void setRepeat(bool repeat) { repeat_ = repeat; }
 

@@ -14,6 +14,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/Png.h"
+#include "platform/render/Texture.h"
 #include "platform/services/Platform.h"
 
 namespace tobbin {
@@ -243,6 +244,33 @@ TEST_F(RenderTest, BadDataIsReportedWithItsPlaceAndTheSceneStillLoads) {
     };
     for (const char* e : expected)
         EXPECT_TRUE(Log::contains(e)) << e;
+    std::filesystem::remove_all(dir);
+}
+
+// The city's textures are PNG files: one is found by its name and read on first use, one that
+// is damaged is drawn from a white pixel with an error naming the file, and a PNG beside a TGA
+// of the same name is the one taken.
+TEST_F(RenderTest, TexturesAreReadFromPngFilesFirstAndADamagedOneIsNamed) {
+    auto dir = std::filesystem::temp_directory_path() / ("tobbin-pngtex-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "textures");
+    RgbaImage picture{2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 10, 20, 30, 40}};
+    ASSERT_TRUE(writePng(dir / "textures" / "Tiles.png", picture));
+    std::ofstream(dir / "textures" / "Tiles.tga") << "not looked at";
+    std::vector<uint8_t> bytes = encodePng(picture);
+    bytes.resize(bytes.size() - 20);  // cut short
+    std::ofstream(dir / "textures" / "Torn.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    Assets::setRoot(dir);
+
+    auto tiles = Texture::find("Tiles");
+    ASSERT_TRUE(tiles);
+    EXPECT_EQ(tiles->width(), 2);
+    EXPECT_EQ(tiles->pixels(), picture.pixels);
+    EXPECT_TRUE(tiles->repeat()) << "a material's picture tiles (and is drawn with mipmaps)";
+    auto torn = Texture::find("Torn");
+    ASSERT_TRUE(torn);
+    EXPECT_EQ(torn->width(), 1);
+    EXPECT_TRUE(Log::contains("Torn.png")) << "the damaged file is named";
     std::filesystem::remove_all(dir);
 }
 

@@ -55,7 +55,9 @@ ROCKET = {
         {"type": "SphereCollider", "radius": 0.12},
         {"type": "Projectile", "speed": 45, "lifetime": 6, "isGrenade": True},
         {"type": "RPGbullet", "Explosion": "RocketExplosion", "ExplosionRadius": 4.5, "CenterDamage": 150,
-         "ShakeIntensity": 100, "ShakeDuration": 0.5, "lifetime": 5},
+         "ShakeIntensity": 100, "ShakeDuration": 0.5, "lifetime": 5,
+         # A rocket that bursts by a cache or a car (on the man guarding it) still wrecks it.
+         "blastHitsDestructibles": True},
     ],
     "children": [
         {"name": "Body", "scale": [0.12, 0.45, 0.12], "rotation": [90, 0, 0], "layer": 2,

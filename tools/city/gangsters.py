@@ -22,7 +22,7 @@ GANGSTER_BRAIN = {"viewRange": 24, "viewAngle": 120, "fireDistance": 16, "reacti
 GANGSTER_PISTOL = {
     "name": "GangsterPistol",
     "components": [
-        {"type": "Firearm", "damage": 9, "fireRate": 1.2, "magazine": 12, "ammo": 12, "reloadTime": 1.6,
+        {"type": "Firearm", "damage": 12, "fireRate": 1.2, "magazine": 12, "ammo": 12, "reloadTime": 1.6,
          "range": 50, "spread": 1.5, "shotSound": "shot_pistol", "muzzle": "GangsterPistol/Muzzle"},
     ],
     "children": [

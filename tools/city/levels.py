@@ -57,10 +57,11 @@ LANDING = [
 BEACON = [[1, 0.8, 0.2], [0.3, 0.8, 1], [1, 0.35, 0.3], [0.5, 1, 0.4]]
 
 # How hard each level's fighters are: (added aim error in degrees, reaction time, view range,
-# health). The first levels forgive a new player; the last ones shoot straight and take more.
-DIFFICULTY = [(8.0, 1.2, 16, 80), (7.5, 1.1, 18, 90), (7.0, 1.0, 20, 100), (6.5, 0.95, 22, 100),
-              (6.0, 0.9, 22, 100), (5.5, 0.9, 24, 110), (5.0, 0.85, 24, 110), (5.0, 0.8, 24, 120),
-              (4.5, 0.8, 26, 120), (4.0, 0.75, 40, 120), (3.5, 0.7, 26, 140), (3.0, 0.6, 28, 150)]
+# firing distance, health). The first levels forgive a new player; the last ones see further,
+# open fire from further, shoot straighter and take more to bring down.
+DIFFICULTY = [(8.0, 1.2, 16, 12, 80), (7.5, 1.1, 18, 13, 90), (7.0, 1.0, 20, 14, 100), (6.5, 0.95, 24, 16, 110),
+              (6.0, 0.9, 26, 18, 110), (5.5, 0.9, 28, 20, 120), (5.0, 0.85, 30, 22, 130), (5.0, 0.8, 32, 22, 130),
+              (4.5, 0.8, 34, 24, 140), (4.0, 0.75, 40, 24, 150), (3.5, 0.7, 40, 28, 170), (3.0, 0.6, 45, 30, 180)]
 
 # The mission of each level: its gang (tools/city/gangsters.py's GANGS key), how many fighters
 # stand at the markers that are on (the goal's count, or guards that do not count), and what else
@@ -82,7 +83,7 @@ MISSIONS = {
 }
 
 # The boss of the last level: his health and the share of each hit his armour stops.
-BOSS = {"health": 450, "armour": 0.5}
+BOSS = {"health": 600, "armour": 0.5}
 
 # Level 3's race: the car by the road and the place it must reach, up the street northwards
 # (the road along x = -795). 300 m: too far to run in the time, a short drive.
@@ -136,10 +137,11 @@ def marker(n, m):
 
 def fighter(n, name, template, x, z, yaw, counted=True, health=None):
     """One gangster of level n, as hard as the level asks."""
-    accuracy, reaction, view, hp = DIFFICULTY[n - 1]
+    accuracy, reaction, view, fire, hp = DIFFICULTY[n - 1]
     hp = health or hp
     comps = [{"type": "GameHealth", "health": hp, "maxHealth": hp},
-             {"type": "EnemyBrain", "accuracy": accuracy, "reactionTime": reaction, "viewRange": view}]
+             {"type": "EnemyBrain", "accuracy": accuracy, "reactionTime": reaction, "viewRange": view,
+              "fireDistance": fire}]
     if not counted:
         comps[0]["countsForLevel"] = False
     return {"name": name, "template": template, "position": [r3(x), 47.05, r3(z)], "rotation": [0, r3(yaw), 0],
@@ -223,7 +225,8 @@ def waves(n):
     return [{"name": "Waves", "position": [r3(x), 47.0, r3(z)],
              "components": [{"type": "WaveSpawner", "templates": GANGS[mission["gang"]],
                              "points": [f"Levels/lv{n}/Waves/Spawn{k + 1}" for k in range(len(points))],
-                             "waves": mission["waves"], "firstDelay": 4.0, "pause": 5.0}],
+                             "waves": mission["waves"], "firstDelay": 4.0, "pause": 5.0,
+                             "health": DIFFICULTY[n - 1][4]}],
              "children": points}]
 
 

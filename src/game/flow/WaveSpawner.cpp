@@ -18,6 +18,7 @@ TOBBIN_REGISTER(WaveSpawner) {
     t.field("waves", &WaveSpawner::waves);
     t.field("firstDelay", &WaveSpawner::firstDelay);
     t.field("pause", &WaveSpawner::pause);
+    t.field("health", &WaveSpawner::health);
     t.field("wave", &WaveSpawner::wave);
     t.field("spawned", &WaveSpawner::spawned);
 }
@@ -85,6 +86,8 @@ void WaveSpawner::sendWave() {
         fighter->setParent(&gameObject(), true);
         fighter->setName(str(fighter->name(), "W", wave, "_", k + 1));
         current_.emplace_back(*fighter);
+        if (Health* h = Health::of(*fighter); h && health > 0.0f && std::isfinite(health))
+            h->health = h->maxHealth = health;
         // They come for the hero: no waiting to be seen.
         if (EnemyBrain* brain = fighter->getComponent<EnemyBrain>(); brain && hero) brain->alertTo(*hero);
     }

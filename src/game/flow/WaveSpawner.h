@@ -21,6 +21,7 @@ public:
     std::vector<int> waves;
     float firstDelay = 3.0f;  // seconds from the level's start to the first wave
     float pause = 4.0f;
+    float health = 0.0f;  // each fighter's health; 0: his template's
     int wave = 0;     // waves sent so far
     int spawned = 0;  // fighters made so far
     // Fighters of the latest wave still standing.

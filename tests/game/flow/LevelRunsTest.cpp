@@ -196,8 +196,17 @@ protected:
             last = aim.object, lastHealth = aim.health;
             float distance = flat(aim.object->transform().position(), hero().transform().position());
             if (distance > (rockets ? 40.0f : 30.0f) || sinceHurt > 3.0f) {
-                // Nearer, or round whatever takes the shots: half the way there each time.
-                walkTo(aim.object->transform().position(), std::max(distance * 0.5f, rockets ? 9.0f : 4.0f), 1.5f);
+                // Nearer, and round whatever takes the shots: a place a little to the side of the
+                // line, at most at a fighting distance (a rocket keeps clear of its own burst).
+                vec3 target = aim.object->transform().position();
+                vec3 from = hero().transform().position() - target;
+                from.y = 0.0f;
+                float keep = std::clamp(distance * 0.7f, rockets ? 14.0f : 4.0f, 25.0f);
+                float turn = glm::radians(sinceHurt > 3.0f ? 40.0f : 0.0f);
+                vec3 dir = length(from) > 0.1f ? from / length(from) : vec3(0, 0, 1);
+                vec3 side(dir.x * std::cos(turn) - dir.z * std::sin(turn), 0.0f,
+                          dir.x * std::sin(turn) + dir.z * std::cos(turn));
+                walkTo(target + side * keep, 1.0f, 2.5f);
                 sinceHurt = 0.0f;
                 continue;
             }
@@ -243,6 +252,7 @@ protected:
     bool driveTo(const vec3& point, float within, float limit) {
         std::string gas, steer;
         bool arrived = false;
+        float speed = 0.0f;
         for (float t = 0; t < limit; t += 0.05f) {
             GameObject* car = gm().tobbin.tryGet();
             if (!car || !driving()) break;
@@ -255,8 +265,13 @@ protected:
             float want = std::atan2(point.x - car->transform().position().x, point.z - car->transform().position().z);
             float err = deltaAngle(std::atan2(f.x, f.z) * kRad2Deg, want * kRad2Deg);
             pedal(kSteer, err > 0 ? "SteerRight" : "SteerLeft", std::abs(err) > 4.0f, steer);
-            pedal(kGas, d < 25.0f ? "BrakeReverse" : "Throttle", true, gas);
+            // Near the end, slow to a crawl: brake while fast, a touch of gas when slow (the
+            // brake held at rest would back the car away).
+            vec3 before = car->transform().position();
+            bool slowDown = d < 30.0f && speed > 7.0f;
+            pedal(kGas, slowDown ? "BrakeReverse" : "Throttle", true, gas);
             step(3);
+            speed = flat(car->transform().position(), before) / (3.0f / 60.0f);
             if (trace && frames % 60 < 3)
                 std::fprintf(stderr, "car at (%.1f, %.1f) yaw error %.0f, %.0f m to go\n",
                             car->transform().position().x, car->transform().position().z, err, d);

@@ -37,6 +37,10 @@ void Countdown::onEnable() {
 }
 
 void Countdown::onDisable() {
+    // A zone on the same object hides it on arrival: the race is over then, not paused.
+    DropZone* target = zone.tryGet();
+    if (!target) target = getComponent<DropZone>();
+    if (target && target->reached) running = false;
     showLabel(false);
 }
 

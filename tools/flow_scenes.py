@@ -859,11 +859,11 @@ def big_map():
 
 
 def mission_timer():
-    """The race against the clock under the mission count: a level's Countdown writes the time left
-    here and shows it while the clock runs."""
-    return obj("MissionTimer", [rect((-30, -100), (300, 56), (1, 1), None, (1, 1)),
+    """The race against the clock under the health bar (clear of the driving panel's buttons up
+    right): a level's Countdown writes the time left here and shows it while the clock runs."""
+    return obj("MissionTimer", [rect((130, -82), (230, 50), (0, 1), None, (0, 0.5)),
                                 image([0.45, 0.06, 0.05, 0.75])], [
-        obj("Time", [fill(), text("TIME 0:00", 30, True, color=GOLD)]),
+        obj("Time", [fill(), text("TIME 0:00", 28, True, color=GOLD)]),
     ], active=False)
 
 

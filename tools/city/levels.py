@@ -5,10 +5,14 @@ writer (tools/flow_scenes.py) puts `world()` into the scene and shows `LANDING[n
 mission briefing of level n.
 
 Each level group holds its LevelStats (the cash reward), four objective markers (a beacon column
-with a "MinimapIcon" child for the minimap) round the level's start, and armed gangsters placed
-round the markers that are on at the start: at least the level's goal and a margin, so the level
-can always be won by fighting. Run as a program, it writes the gangster templates
-(gangsters.py).
+with a "MinimapIcon" child for the minimap) and the mission of MISSIONS: armed gangsters of a gang
+of gangsters.py's GANGS round the markers that are on at the start, and what else the mission
+holds: arms caches to blow up, a race against the clock to a place reached by car (DropZone and
+Countdown on marker 0 of level 3), the briefcase driven to a drop zone (level 8's marker 1), a wave
+spawner at a point to hold (level 10), an armoured boss with his escort (level 12). What counts
+toward the level's goal is the content's choice: kills (a guard may be left out of the count),
+caches, items and arrivals; each level holds more than its goal. DIFFICULTY makes each level's
+fighters harder than the last. Run as a program, it writes the gangster templates (gangsters.py).
 """
 
 import json
@@ -37,21 +41,21 @@ LANDING = [
     "Gangsters have taken the square on Harbour Street. Take out 4 of them at the yellow and blue beacons.",
     "A crew is raiding the shops on Tower Avenue. Take out 5 raiders and pick up the pink crystal they "
     "dropped by the blue beacon.",
-    "The depot gang is loading stolen guns up the street. Take the car parked by the road, reach the yellow "
+    "The depot gang is loading stolen guns up the street. Take the car at the blue beacon, reach the yellow "
     "beacon before the clock runs out, then take out 5 of the gang.",
     "Bikers hold the crossing south of the market. Take out 6 of them at the yellow and blue beacons.",
     "The smugglers keep their arms in 4 caches on the square. Blow up all 4: rockets, grenades or a lot "
     "of bullets. Their guards do not count.",
     "The Red Hand gang holds Tower Avenue. Take out 8 of its fighters; a bat lies by the blue beacon.",
     "Smugglers guard their cargo in the west end. Blow up their 3 arms caches and take out 3 of the men.",
-    "A stolen briefcase lies by the yellow beacon, under guard. Pick it up, take a car and drive it to the "
-    "blue drop zone up the street.",
+    "A stolen briefcase lies by the yellow beacon, under guard. Pick it up, take the car at the red beacon "
+    "and drive the case to the blue drop zone up the street.",
     "Two gangs meet at the depot plaza. Take out 10 of them; after the fifth more come at the red beacon.",
-    "Hold the yellow beacon on Tower Avenue: the Red Hand comes in 3 waves. Take out all 8 attackers "
-    "and you have held it.",
+    "Hold the yellow beacon on Tower Avenue: the Red Hand comes from the blue beacon in 3 waves. Take out "
+    "8 attackers and you have held it.",
     "An armoured gang holds the west end. Only the gatling gun works today: take out 6 of them.",
-    "The gang's boss hides in the west end with his armed escort and 3 arms caches. Bazooka only: 8 in "
-    "all. The boss wears armour: keep firing.",
+    "The gang's boss waits at the blue beacon with his escort and 3 arms caches. Bazooka only: take out "
+    "8, boss, men or caches. The boss wears armour: keep firing.",
 ]
 
 BEACON = [[1, 0.8, 0.2], [0.3, 0.8, 1], [1, 0.35, 0.3], [0.5, 1, 0.4]]
@@ -89,6 +93,7 @@ BOSS = {"health": 600, "armour": 0.5}
 # (the road along x = -795). 300 m: too far to run in the time, a short drive.
 RACE_ZONE = (-791.0, 400.0)
 RACE_GANG = (-795.0, 414.0)
+RACE_CAR = (-789.3, 99.6)  # the parking place of the car to take (for its marker)
 # Level 8's errand: the drop zone up the street east of the west-end square (x = -1095).
 DROP_ZONE = (-1091.0, 262.0)
 DROP_CAR = (-1089.3, 64.4)  # the parking place the getaway car stands at (for its marker)
@@ -108,6 +113,13 @@ def marker_spot(n, m):
     levels put a marker where their errand is."""
     if n == 3 and m == 0:
         return RACE_ZONE
+    if n == 3 and m == 1:
+        return RACE_CAR[0] - 3.0, RACE_CAR[1]
+    if n == 10 and m == 1:
+        # Where the waves come from: beyond the held point.
+        x, z = marker_spot(10, 0)
+        fx, fz = forward(10)
+        return x + fx * 20, z + fz * 20
     if n == 8 and m == 1:
         return DROP_ZONE
     if n == 8 and m == 2:

@@ -72,7 +72,7 @@ DIFFICULTY = [(8.0, 1.2, 16, 12, 80), (7.5, 1.1, 18, 13, 90), (7.0, 1.0, 20, 14,
 # it holds. Kinds: "fight", "race" (reach a place in time, then fight), "targets" (arms caches),
 # "delivery" (the briefcase driven to a drop zone), "waves" (hold a point) and "boss".
 MISSIONS = {
-    1: {"kind": "fight", "gang": "street", "fighters": 6},
+    1: {"kind": "fight", "gang": "street", "fighters": 7},
     2: {"kind": "fight", "gang": "street", "fighters": 6},
     3: {"kind": "race", "gang": "smugglers", "fighters": 6, "seconds": 40},
     4: {"kind": "fight", "gang": "bikers", "fighters": 7},

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,11 @@ struct Mission {
     Errand errand;
     bool quick;  // also run under the sanitizers, where a run takes four times as long
 };
+
+// How a run is named in the test list.
+void PrintTo(const Mission& m, std::ostream* os) {
+    *os << "level " << m.level << " with " << m.gun;
+}
 
 // Gun0 rifle, Gun1 second rifle, Gun2 gatling, Gun3 bazooka, Gun5 pistol.
 const Mission kRuns[] = {

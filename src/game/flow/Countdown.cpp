@@ -31,6 +31,7 @@ void Countdown::onEnable() {
         reportBadField(*this, "seconds", "must be a positive number of seconds; 60 is used");
         seconds = 60.0f;
     }
+    if (!label.wasSet()) reportBadField(*this, "label", "is not set; the clock runs without showing");
     left = seconds;
     running = true;
     showLabel(true);

@@ -18,6 +18,17 @@ TOBBIN_REGISTER(DropZone) {
     t.field("reached", &DropZone::reached);
 }
 
+void DropZone::awake() {
+    if (!(radius > 0.0f) || !std::isfinite(radius)) {
+        reportBadField(*this, "radius", "must be a positive number of metres; 8 is used");
+        radius = 8.0f;
+    }
+    if (worth < 0) {
+        reportBadField(*this, "worth", "must not be negative; the arrival counts nothing");
+        worth = 0;
+    }
+}
+
 bool DropZone::playerInside() const {
     GameManager* gm = GameManager::instance.get();
     if (!gm || !gm->isAttached()) return false;
@@ -35,10 +46,6 @@ bool DropZone::playerInside() const {
 void DropZone::update() {
     if (reached || !playerInside()) return;
     reached = true;
-    if (worth < 0) {
-        reportBadField(*this, "worth", "must not be negative; the arrival counts nothing");
-        worth = 0;
-    }
     if (GameManager* gm = GameManager::instance.get()) {
         // One at a time: the level checks its goal after each, as it does for kills.
         for (int k = 0; k < std::min(worth, 1000) && !gm->levelDecided; ++k)

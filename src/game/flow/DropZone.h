@@ -10,6 +10,7 @@ namespace tobbin {
 
 class DropZone : public Component {
 public:
+    void awake() override;
     void update() override;
 
     float radius = 8.0f;  // metres, measured flat

@@ -1066,6 +1066,15 @@ def big_map():
     ], active=False)
 
 
+def mission_timer():
+    """The race against the clock under the health bar (clear of the driving panel's buttons up
+    right): a level's Countdown writes the time left here and shows it while the clock runs."""
+    return obj("MissionTimer", [rect((130, -82), (230, 50), (0, 1), None, (0, 0.5)),
+                                image([0.45, 0.06, 0.05, 0.75])], [
+        obj("Time", [fill(), text("TIME 0:00", 28, True, color=GOLD)]),
+    ], active=False)
+
+
 def game(use_rig):
     gm = "GameManager"
     ui = "Canvas"
@@ -1113,6 +1122,7 @@ def game(use_rig):
                 obj("Count", [fill(), text("", 28, True, color=GOLD),
                               {"type": "MissionCounter", "label": "Canvas/HUD/Mission/Count"}]),
             ]),
+            mission_timer(),
             obj("Ammo", [rect((-140, 30), (200, 36), (1, 0)),
                          text("", 24, True, color=GOLD), {"type": "AmmoCounter", "hero": "Tobbin"}]),
             button("Weapons", "WEAPON", (-125, 280), (150, 60), [call(gm, "selectWeapon", "UIManager"),

@@ -16,28 +16,32 @@ OUT = os.path.join(os.path.dirname(__file__), "..", "assets", "templates")
 TRACER = {"type": "LineRenderer", "startWidth": 0.04, "endWidth": 0.02,
           "startColor": [1, 0.9, 0.4, 1], "endColor": [1, 0.7, 0.2, 0.6]}
 
-# name, model template (None: bare hands), muzzle z, gun fields
+# name, model template (None: bare hands), muzzle z, gun fields. Each has its fight: the pistol for
+# the first levels (four hits a gangster), the rifle for the street fight at any range, the second
+# rifle for picking men off from afar (two hits, slow), the gatling for a crowd close in (a
+# gangster in under a second of hits, wide at range), the rocket for groups, caches and the boss,
+# the bat and fists for a man at arm's length.
 WEAPONS = [
     ("TobbinPistol", "WeaponPistol", 0.17,
-     {"damage": 25, "fireRate": 4, "magazine": 12, "ammo": 12, "reloadTime": 1.2, "range": 80, "spread": 0.4,
+     {"damage": 26, "fireRate": 4, "magazine": 12, "ammo": 12, "reloadTime": 1.2, "range": 70, "spread": 0.5,
       "shotSound": "shot_pistol"}),
     ("TobbinRifle", "WeaponRifle1", 0.5,
-     {"damage": 20, "fireRate": 8, "magazine": 30, "ammo": 30, "reloadTime": 1.8, "range": 120, "spread": 1.2,
+     {"damage": 22, "fireRate": 9, "magazine": 30, "ammo": 30, "reloadTime": 1.8, "range": 120, "spread": 0.9,
       "automatic": True, "shotSound": "shot_rifle"}),
     ("TobbinRifle2", "WeaponRifle2", 0.6,
-     {"damage": 60, "fireRate": 1.5, "magazine": 6, "ammo": 6, "reloadTime": 2.0, "range": 200, "spread": 0.1,
+     {"damage": 75, "fireRate": 1.2, "magazine": 6, "ammo": 6, "reloadTime": 2.2, "range": 220, "spread": 0.05,
       "shotSound": "shot_rifle2"}),
     ("TobbinBazooka", "WeaponBazooka", 0.72,
-     {"damage": 150, "fireRate": 0.8, "magazine": 1, "ammo": 1, "reloadTime": 1.6, "range": 150, "spread": 0.2,
+     {"damage": 150, "fireRate": 0.6, "magazine": 1, "ammo": 1, "reloadTime": 2.0, "range": 150, "spread": 0.3,
       "shotSound": "shot_rocket", "projectile": "TobbinRocket"}),
     ("TobbinBat", "WeaponStick", 0.6,
-     {"damage": 45, "fireRate": 2, "magazine": 0, "range": 2.2, "isMelee": True, "meleeRange": 2.2,
+     {"damage": 55, "fireRate": 2, "magazine": 0, "range": 2.2, "isMelee": True, "meleeRange": 2.2,
       "shotSound": "swing_bat"}),
     ("TobbinFists", None, 0.0,
      {"damage": 30, "fireRate": 2.5, "magazine": 0, "range": 1.6, "isMelee": True, "meleeRange": 1.6,
       "shotSound": "swing_melee"}),
     ("TobbinGatling", "WeaponGatling", 0.9,
-     {"damage": 12, "fireRate": 16, "magazine": 150, "ammo": 150, "reloadTime": 3.0, "range": 110, "spread": 2.5,
+     {"damage": 16, "fireRate": 15, "magazine": 200, "ammo": 200, "reloadTime": 3.0, "range": 90, "spread": 1.3,
       "automatic": True, "shotSound": "shot_minigun"}),
 ]
 
@@ -51,7 +55,9 @@ ROCKET = {
         {"type": "SphereCollider", "radius": 0.12},
         {"type": "Projectile", "speed": 45, "lifetime": 6, "isGrenade": True},
         {"type": "RPGbullet", "Explosion": "RocketExplosion", "ExplosionRadius": 4.5, "CenterDamage": 150,
-         "ShakeIntensity": 100, "ShakeDuration": 0.5, "lifetime": 5},
+         "ShakeIntensity": 100, "ShakeDuration": 0.5, "lifetime": 5,
+         # A rocket that bursts by a cache or a car (on the man guarding it) still wrecks it.
+         "blastHitsDestructibles": True},
     ],
     "children": [
         {"name": "Body", "scale": [0.12, 0.45, 0.12], "rotation": [90, 0, 0], "layer": 2,

@@ -17,12 +17,13 @@ LOOKS = ["Gangster", "Gangster2", "Gangster3", "Gangster4"]
 GANGS = {"street": LOOKS, "redhand": LOOKS, "smugglers": LOOKS, "bikers": LOOKS, "boss": LOOKS[:1]}
 
 
-GANGSTER_BRAIN = {"viewRange": 18, "viewAngle": 110, "fireDistance": 14, "reactionTime": 1.0, "accuracy": 6}
+# The gangsters' defaults; each level sets how hard its own are (tools/city/levels.py DIFFICULTY).
+GANGSTER_BRAIN = {"viewRange": 24, "viewAngle": 120, "fireDistance": 16, "reactionTime": 0.9, "accuracy": 5}
 GANGSTER_PISTOL = {
     "name": "GangsterPistol",
     "components": [
-        {"type": "Firearm", "damage": 3, "fireRate": 1.0, "magazine": 12, "ammo": 12, "reloadTime": 1.6,
-         "range": 60, "spread": 1.5, "shotSound": "shot_pistol", "muzzle": "GangsterPistol/Muzzle"},
+        {"type": "Firearm", "damage": 12, "fireRate": 1.2, "magazine": 12, "ammo": 12, "reloadTime": 1.6,
+         "range": 50, "spread": 1.5, "shotSound": "shot_pistol", "muzzle": "GangsterPistol/Muzzle"},
     ],
     "children": [
         {"name": "Model", "template": "WeaponPistol"},

@@ -5,10 +5,14 @@ writer (tools/flow_scenes.py) puts `world()` into the scene and shows `LANDING[n
 mission briefing of level n.
 
 Each level group holds its LevelStats (the cash reward), four objective markers (a beacon column
-with a "MinimapIcon" child for the minimap) round the level's start, and armed gangsters placed
-round the markers that are on at the start: at least the level's goal and a margin, so the level
-can always be won by fighting. Run as a program, it writes the gangster templates
-(gangsters.py).
+with a "MinimapIcon" child for the minimap) and the mission of MISSIONS: armed gangsters of a gang
+of gangsters.py's GANGS round the markers that are on at the start, and what else the mission
+holds: arms caches to blow up, a race against the clock to a place reached by car (DropZone and
+Countdown on marker 0 of level 3), the briefcase driven to a drop zone (level 8's marker 1), a wave
+spawner at a point to hold (level 10), an armoured boss with his escort (level 12). What counts
+toward the level's goal is the content's choice: kills (a guard may be left out of the count),
+caches, items and arrivals; each level holds more than its goal. DIFFICULTY makes each level's
+fighters harder than the last. Run as a program, it writes the gangster templates (gangsters.py).
 """
 
 import json
@@ -19,7 +23,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from city import FACING, START  # noqa: E402,F401  (the scene writer takes the start poses from here)
 import gangsters as gangster_kinds  # noqa: E402
-from gangsters import LOOKS  # noqa: E402
+from gangsters import GANGS  # noqa: E402
 import markers  # noqa: E402
 import props  # noqa: E402
 
@@ -32,24 +36,67 @@ PLAYER_POINT = "Main Camera"
 GOALS = [4, 6, 6, 6, 4, 8, 6, 4, 10, 8, 6, 8]
 MARKERS_ON = [[0, 1]] * 7 + [[0, 2, 3]] + [[0, 1]] * 4
 CASH = [500, 700, 900, 1100, 1300, 1500, 1800, 2000, 2300, 2500, 2800, 3000]
-MARGIN = 2  # gangsters beyond the goal
 
 LANDING = [
-    "Gangsters have taken the square on Harbour Street. Take out 4 of them.",
-    "A crew is raiding the shops on Tower Avenue. Stop 6 of the raiders.",
-    "Armed men hold the plaza by the old depot. Take out 6 of them.",
-    "Gunmen are robbing the bank on 5th Street. Stop 6 of them.",
-    "A gang patrols the crossing south of the market. Take out 4 of them.",
-    "The Red Hand gang holds Tower Avenue. Take out 8 of its fighters.",
-    "Smugglers guard their cargo in the west end. Take out 6, men or cargo stacks blown up.",
-    "A stolen briefcase lies near the west-end square. Pick it up and take out 4 of its guards.",
-    "Two gangs meet at the depot plaza. Take out 10 of them; watch the far beacon after the fifth.",
-    "The mayor's convoy is ambushed on Tower Avenue. Take out 8 attackers.",
+    "Gangsters have taken the square on Harbour Street. Take out 4 of them at the yellow and blue beacons.",
+    "A crew is raiding the shops on Tower Avenue. Take out 5 raiders and pick up the pink crystal they "
+    "dropped by the blue beacon.",
+    "The depot gang is loading stolen guns up the street. Take the car at the blue beacon, reach the yellow "
+    "beacon before the clock runs out, then take out 5 of the gang.",
+    "Bikers hold the crossing south of the market. Take out 6 of them at the yellow and blue beacons.",
+    "The smugglers keep their arms in 4 caches on the square. Blow up all 4: rockets, grenades or a lot "
+    "of bullets. Their guards do not count.",
+    "The Red Hand gang holds Tower Avenue. Take out 8 of its fighters; a bat lies by the blue beacon.",
+    "Smugglers guard their cargo in the west end. Blow up their 3 arms caches and take out 3 of the men.",
+    "A stolen briefcase lies by the yellow beacon, under guard. Pick it up, take the car at the red beacon "
+    "and drive the case to the blue drop zone up the street.",
+    "Two gangs meet at the depot plaza. Take out 10 of them; after the fifth more come at the red beacon.",
+    "Hold the yellow beacon on Tower Avenue: the Red Hand comes from the blue beacon in 3 waves. Take out "
+    "8 attackers and you have held it.",
     "An armoured gang holds the west end. Only the gatling gun works today: take out 6 of them.",
-    "The gang's bosses hide in the west end with their arms. Bazooka only: take out 8, bosses or arms caches.",
+    "The gang's boss waits at the blue beacon with his escort and 3 arms caches. Bazooka only: take out "
+    "8, boss, men or caches. The boss wears armour: keep firing.",
 ]
 
 BEACON = [[1, 0.8, 0.2], [0.3, 0.8, 1], [1, 0.35, 0.3], [0.5, 1, 0.4]]
+
+# How hard each level's fighters are: (added aim error in degrees, reaction time, view range,
+# firing distance, health). The first levels forgive a new player; the last ones see further,
+# open fire from further, shoot straighter and take more to bring down.
+DIFFICULTY = [(8.0, 1.2, 16, 12, 80), (7.5, 1.1, 18, 13, 90), (7.0, 1.0, 20, 14, 100), (6.5, 0.95, 24, 16, 110),
+              (6.0, 0.9, 26, 18, 110), (5.5, 0.9, 28, 20, 120), (5.0, 0.85, 30, 22, 130), (5.0, 0.8, 32, 22, 130),
+              (4.5, 0.8, 34, 24, 140), (4.0, 0.75, 40, 24, 150), (3.5, 0.7, 40, 28, 170), (3.0, 0.6, 45, 30, 180)]
+
+# The mission of each level: its gang (tools/city/gangsters.py's GANGS key), how many fighters
+# stand at the markers that are on (the goal's count, or guards that do not count), and what else
+# it holds. Kinds: "fight", "race" (reach a place in time, then fight), "targets" (arms caches),
+# "delivery" (the briefcase driven to a drop zone), "waves" (hold a point) and "boss".
+MISSIONS = {
+    1: {"kind": "fight", "gang": "street", "fighters": 7},
+    2: {"kind": "fight", "gang": "street", "fighters": 6},
+    3: {"kind": "race", "gang": "smugglers", "fighters": 6, "seconds": 40},
+    4: {"kind": "fight", "gang": "bikers", "fighters": 7},
+    5: {"kind": "targets", "gang": "smugglers", "fighters": 3, "counted": False, "caches": 4},
+    6: {"kind": "fight", "gang": "redhand", "fighters": 9},
+    7: {"kind": "targets", "gang": "smugglers", "fighters": 4, "caches": 3},
+    8: {"kind": "delivery", "gang": "street", "fighters": 4, "counted": False},
+    9: {"kind": "fight", "gang": "street", "fighters": 7, "second": ("redhand", 5, 2)},
+    10: {"kind": "waves", "gang": "redhand", "waves": [2, 3, 4]},
+    11: {"kind": "fight", "gang": "redhand", "fighters": 8},
+    12: {"kind": "boss", "gang": "smugglers", "fighters": 5, "caches": 3},
+}
+
+# The boss of the last level: his health and the share of each hit his armour stops.
+BOSS = {"health": 600, "armour": 0.5}
+
+# Level 3's race: the car by the road and the place it must reach, up the street northwards
+# (the road along x = -795). 300 m: too far to run in the time, a short drive.
+RACE_ZONE = (-791.0, 400.0)
+RACE_GANG = (-795.0, 414.0)
+RACE_CAR = (-789.3, 99.6)  # the parking place of the car to take (for its marker)
+# Level 8's errand: the drop zone up the street east of the west-end square (x = -1095).
+DROP_ZONE = (-1091.0, 262.0)
+DROP_CAR = (-1089.3, 64.4)  # the parking place the getaway car stands at (for its marker)
 
 
 def r3(v):
@@ -62,7 +109,21 @@ def forward(n):
 
 
 def marker_spot(n, m):
-    """Marker m of level n: ahead of the start, spread left and right of the line of sight."""
+    """Marker m of level n: ahead of the start, spread left and right of the line of sight; a few
+    levels put a marker where their errand is."""
+    if n == 3 and m == 0:
+        return RACE_ZONE
+    if n == 3 and m == 1:
+        return RACE_CAR[0] - 3.0, RACE_CAR[1]
+    if n == 10 and m == 1:
+        # Where the waves come from: beyond the held point.
+        x, z = marker_spot(10, 0)
+        fx, fz = forward(10)
+        return x + fx * 20, z + fz * 20
+    if n == 8 and m == 1:
+        return DROP_ZONE
+    if n == 8 and m == 2:
+        return DROP_CAR[0] - 3.0, DROP_CAR[1]
     x, _, z = START[n - 1]
     fx, fz = forward(n)
     d = 22 + 7 * m
@@ -72,30 +133,119 @@ def marker_spot(n, m):
 
 def marker(n, m):
     x, z = marker_spot(n, m)
-    return markers.objective_marker(f"Marker{m}", (r3(x), 47.0, r3(z)), BEACON[m])
+    o = markers.objective_marker(f"Marker{m}", (r3(x), 47.0, r3(z)), BEACON[m])
+    mission = MISSIONS[n]
+    if mission["kind"] == "race" and m == 0:
+        o.setdefault("components", []).extend([
+            {"type": "DropZone", "radius": 10.0, "worth": 1},
+            {"type": "Countdown", "seconds": mission["seconds"], "label": "Canvas/HUD/MissionTimer/Time",
+             "panel": "Canvas/HUD/MissionTimer"}])
+    if mission["kind"] == "delivery" and m == 1:
+        # Marker 1 comes on with the briefcase in hand; the case is delivered by car.
+        o.setdefault("components", []).append(
+            {"type": "DropZone", "radius": 9.0, "needsVehicle": True, "worth": GOALS[n - 1]})
+    return o
 
 
-def gangsters(n):
-    """The level's gangsters, shared out over the markers that are on, in rings facing the start."""
-    on = MARKERS_ON[n - 1]
-    total = GOALS[n - 1] + MARGIN
-    sx, _, sz = START[n - 1]
+def fighter(n, name, template, x, z, yaw, counted=True, health=None):
+    """One gangster of level n, as hard as the level asks."""
+    accuracy, reaction, view, fire, hp = DIFFICULTY[n - 1]
+    hp = health or hp
+    comps = [{"type": "GameHealth", "health": hp, "maxHealth": hp},
+             {"type": "EnemyBrain", "accuracy": accuracy, "reactionTime": reaction, "viewRange": view,
+              "fireDistance": fire}]
+    if not counted:
+        comps[0]["countsForLevel"] = False
+    return {"name": name, "template": template, "position": [r3(x), 47.05, r3(z)], "rotation": [0, r3(yaw), 0],
+            "components": comps}
+
+
+def ring(n, count, spots, gang, first=1, counted=True, face=None, radius=4.0, prefix="Gangster"):
+    """`count` fighters of `gang` shared out over the marker spots, in rings facing `face` (the
+    start unless given)."""
+    looks = GANGS[gang]
+    fx_, _, fz_ = START[n - 1] if face is None else (face[0], 0, face[1])
     out = []
-    for k in range(total):
-        m = on[k % len(on)]
-        slot = k // len(on)
-        per = (total + len(on) - 1 - (k % len(on))) // len(on)
-        mx, mz = marker_spot(n, m)
-        a = 2 * math.pi * slot / per + 0.7 * m
-        x, z = mx + 4.0 * math.sin(a), mz + 4.0 * math.cos(a)
-        yaw = math.degrees(math.atan2(sx - x, sz - z))
-        out.append({"name": f"Gangster{k + 1}", "template": LOOKS[(n + k) % len(LOOKS)],
-                    "position": [r3(x), 47.05, r3(z)], "rotation": [0, r3(yaw), 0]})
+    for k in range(count):
+        mx, mz = spots[k % len(spots)]
+        slot = k // len(spots)
+        per = (count + len(spots) - 1 - (k % len(spots))) // len(spots)
+        a = 2 * math.pi * slot / max(per, 1) + 0.7 * (k % len(spots))
+        x, z = mx + radius * math.sin(a), mz + radius * math.cos(a)
+        yaw = math.degrees(math.atan2(fx_ - x, fz_ - z))
+        out.append(fighter(n, f"{prefix}{first + k}", looks[(n + k) % len(looks)], x, z, yaw, counted))
     return out
 
 
+def gangsters(n):
+    """The level's fighters at its markers."""
+    mission = MISSIONS[n]
+    kind = mission["kind"]
+    on = MARKERS_ON[n - 1]
+    counted = mission.get("counted", True)
+    if kind == "waves":
+        return []
+    if kind == "race":
+        # They wait where the race ends, facing the way the car comes.
+        return ring(n, mission["fighters"], [RACE_GANG], mission["gang"], face=RACE_ZONE, radius=3.5)
+    if kind == "delivery":
+        return ring(n, mission["fighters"], [marker_spot(n, 0), marker_spot(n, 3)], mission["gang"],
+                    counted=False)
+    spots = [marker_spot(n, m) for m in on]
+    out = ring(n, mission["fighters"], spots, mission["gang"], counted=counted)
+    if "second" in mission:
+        gang, count, m = mission["second"]
+        out += ring(n, count, [marker_spot(n, m)], gang, first=len(out) + 1)
+    if kind == "boss":
+        x, z = marker_spot(n, 1)
+        sx, _, sz = START[n - 1]
+        boss = fighter(n, "Boss", GANGS["boss"][0], x, z + 0.0, math.degrees(math.atan2(sx - x, sz - z)),
+                       health=BOSS["health"])
+        boss["components"].append({"type": "BossArmour", "armour": BOSS["armour"]})
+        boss["scale"] = [1.12, 1.12, 1.12]
+        out.append(boss)
+    return out
+
+
+def parked_bikes(n):
+    """The bikers' bikes beside them, when the game has bikes to park (the bike templates)."""
+    if MISSIONS[n]["gang"] != "bikers":
+        return []
+    out = []
+    for k, kind in enumerate(["SportBike", "Scooter"]):
+        if not os.path.exists(os.path.join(ASSETS, "templates", kind + ".json")):
+            continue
+        mx, mz = marker_spot(n, MARKERS_ON[n - 1][k % 2])
+        fx, fz = forward(n)
+        out.append({"name": f"Bike{k + 1}", "template": kind,
+                    "position": [r3(mx + fz * 6.5), 47.3, r3(mz - fx * 6.5)], "rotation": [0, r3(FACING[n - 1] + 90), 0]})
+    return out
+
+
+def waves(n):
+    """The point the hero holds and the spawner that sends the waves at it from the far side."""
+    mission = MISSIONS[n]
+    if mission["kind"] != "waves":
+        return []
+    x, z = marker_spot(n, 0)
+    fx, fz = forward(n)
+    points = []
+    for k, side in enumerate((-9.0, 0.0, 9.0)):
+        # Beyond the point, seen from the start; children sit relative to the spawner.
+        px, pz = fx * 20 + fz * side, fz * 20 - fx * side
+        points.append({"name": f"Spawn{k + 1}", "position": [r3(px), 0.05, r3(pz)]})
+    return [{"name": "Waves", "position": [r3(x), 47.0, r3(z)],
+             "components": [{"type": "WaveSpawner", "templates": GANGS[mission["gang"]],
+                             "points": [f"Levels/lv{n}/Waves/Spawn{k + 1}" for k in range(len(points))],
+                             "waves": mission["waves"], "firstDelay": 4.0, "pause": 5.0,
+                             "health": DIFFICULTY[n - 1][4]}],
+             "children": points}]
+
+
 def cover(n):
-    """Cover between the hero and each marker that is on."""
+    """Cover between the hero and each marker that is on, where the fight is at the markers."""
+    if MISSIONS[n]["kind"] in ("race", "delivery"):
+        return []
     out = []
     for m in MARKERS_ON[n - 1]:
         out += props.cover(m, START[n - 1], marker_spot(n, m),
@@ -103,23 +253,21 @@ def cover(n):
     return out
 
 
-# Levels whose count also takes targets blown up (tools/blasts.py's ArmsCache, whose destruction
-# counts as a kill): the smugglers' cargo in level 7, the bosses' arms in level 12 (the bazooka's).
-TARGETS = {7: 2, 12: 3}
-
-
 def targets(n):
-    """The level's targets: one at each marker that is on, in the ring of its guards, facing the
-    start; more go nearer the start, clear of the first."""
+    """The level's arms caches (tools/blasts.py's ArmsCache, whose destruction counts toward the
+    goal): one at each marker that is on, in the ring of its guards, facing the start; more go
+    nearer the start, clear of the first."""
+    count = MISSIONS[n].get("caches", 0)
     on = MARKERS_ON[n - 1]
     sx, _, sz = START[n - 1]
     out = []
-    for k in range(TARGETS.get(n, 0)):
+    for k in range(count):
         mx, mz = marker_spot(n, on[k % len(on)])
         dx, dz = sx - mx, sz - mz
         d = math.hypot(dx, dz)
-        step = 1.8 * (k // len(on))
-        x, z = mx + dx / d * step, mz + dz / d * step
+        step = 2.2 * (k // len(on))
+        side = 3.0 * (k // len(on))
+        x, z = mx + dx / d * step + dz / d * side, mz + dz / d * step - dx / d * side
         yaw = math.degrees(math.atan2(dx, dz))
         out.append({"name": f"Target{k + 1}", "template": "ArmsCache", "position": [r3(x), 47.0, r3(z)],
                     "rotation": [0, r3(yaw), 0]})
@@ -133,11 +281,8 @@ ITEM_LAYER = 12
 # to the side of the marker, look).
 ITEMS = {
     2: [("isPower", 1, 6.0)],
-    4: [("isPistol", 0, -6.0)],
     6: [("isBat", 1, 6.0)],
     9: [("isPullPower", 0, -6.0)],
-    10: [("isGrenade", 1, 6.0)],
-    12: [("isPower", 0, -6.0)],
 }
 ITEM_COLOUR = {"isGrenade": [0.4, 1.0, 0.35], "isPistol": [1.0, 0.55, 0.2], "isPullPower": [0.3, 0.8, 1.0],
                "isBat": [1.0, 0.85, 0.3], "isPower": [1.0, 0.35, 0.8]}
@@ -225,7 +370,8 @@ def pedestrians(n):
 
 
 def level_group(n):
-    children = [marker(n, m) for m in range(4)] + gangsters(n) + cover(n) + targets(n)
+    children = ([marker(n, m) for m in range(4)] + gangsters(n) + cover(n) + targets(n) + waves(n) +
+                parked_bikes(n))
     if n == 8:
         # The level-8 item: a briefcase by the first marker, taken by the body that touches it.
         x, z = marker_spot(8, 0)

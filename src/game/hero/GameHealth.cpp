@@ -8,6 +8,7 @@ namespace tobbin {
 
 TOBBIN_REGISTER(GameHealth) {
     t.base<Health>();
+    t.field("countsForLevel", &GameHealth::countsForLevel);
 }
 
 void GameHealth::onDeathNotification() {
@@ -18,7 +19,7 @@ void GameHealth::onDeathNotification() {
     }
     if (isPlayer)
         gm->levelFailed();
-    else
+    else if (countsForLevel)
         gm->killingGangstarCount();
 }
 

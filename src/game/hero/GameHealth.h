@@ -1,12 +1,16 @@
 #pragma once
 // A character's health that tells the level what each death means: the hero's (isPlayer) fails
 // the level, anyone else's counts one more kill toward its goal. Every death notification reports.
+// A level's content may take a fighter out of the count (a guard whose death is not the mission).
 
 #include "platform/shooter/Health.h"
 
 namespace tobbin {
 
 class GameHealth : public Health {
+public:
+    bool countsForLevel = true;  // off: his death is not one of the level's progress events
+
 protected:
     void onDeathNotification() override;
 };

@@ -1,6 +1,6 @@
 // The twelve levels in the city of the game scene, entered through the console the way a player
 // enters them: each starts where its table says, on open pavement with room to fight ahead,
-// switches on its own content group and markers only, and holds enough gangsters to be won.
+// switches on its own content group and markers only, and holds enough to count to be won.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "game/combat/Blast2.h"
+#include "game/flow/DropZone.h"
 #include "game/flow/GameManager.h"
+#include "game/flow/WaveSpawner.h"
+#include "game/hero/PickUpItems.h"
 #include "game/hero/GameHealth.h"
 #include "game/population/Node.h"
 #include "platform/nav/NavMesh.h"
@@ -93,17 +97,24 @@ TEST_F(LevelContentTest, EachLevelStartsOnOpenPavementWithItsOwnGroupMarkersAndG
             EXPECT_FALSE(blocked) << "ray " << side << " ahead meets " << hit.collider->gameObject().name();
         }
 
-        // Enough countable events: gangsters whose death counts toward the goal, each standing
-        // clear of the scenery.
+        // Enough countable events: gangsters whose death counts toward the goal (each standing
+        // clear of the scenery), targets, items, the places the level sends the hero to and the
+        // fighters its waves will bring.
         GameObject* group = Runtime::get().scene().findByPath("Levels/lv" + std::to_string(n));
         ASSERT_TRUE(group);
         int countable = 0;
         for (auto& child : group->children()) {
             auto* health = child->getComponent<GameHealth>();
             if (!health || health->isPlayer) continue;
-            ++countable;
+            if (health->countsForLevel) ++countable;
             EXPECT_FALSE(sceneryAround(child->transform().position() + vec3(0, 1, 0), 0.6f)) << child->name();
         }
+        countable += static_cast<int>(group->getComponentsInChildren<Blast2>().size());
+        countable += static_cast<int>(group->getComponentsInChildren<PickUpItems>(true).size());
+        for (DropZone* zone : group->getComponentsInChildren<DropZone>(true))
+            countable += zone->worth;
+        for (WaveSpawner* waves : group->getComponentsInChildren<WaveSpawner>())
+            countable += waves->toCome();
         EXPECT_GE(countable, GameManager::goalOf(n));
     }
 }

@@ -10,6 +10,7 @@
 #include "game/flow/GameManager.h"
 #include "game/population/AIContoller.h"
 #include "game/population/AIVehicle.h"
+#include "game/population/Node.h"
 #include "game/population/PopulationSlot.h"
 #include "game/vehicles/CarComponents.h"
 #include "game/vehicles/DriveVehicle.h"
@@ -229,9 +230,9 @@ protected:
     void SetUp() override {
         GameConsoleTest::SetUp();
         Input::reset();
-        // Level 2: the first level's tutorial slows time while it teaches.
+        // Level 6, on a long street: the first level's tutorial slows time while it teaches.
         ok("load LevelSelection");
-        ok("set LevelSelectionManager.selectedLevelNumber 2");
+        ok("set LevelSelectionManager.selectedLevelNumber 6");
         ok("load GamePlay");
         ok("step 2");
         ok("press Canvas/LandingPanel/Panel/Ok");
@@ -372,12 +373,6 @@ TEST_F(TouchTakeOverTest, ThePullStopsAPassingCarAndTheHeroTakesItFor200Metres) 
     vec3 forward = car->transform().forward();
     const bool alongX = std::abs(forward.x) > std::abs(forward.z);
     vec3 dir = alongX ? vec3(forward.x > 0 ? 1.0f : -1.0f, 0, 0) : vec3(0, 0, forward.z > 0 ? 1.0f : -1.0f);
-    auto openFor = [&](const vec3& d) {
-        RaycastHit hit;
-        return !Physics::raycast(start + vec3(0, 1.5f, 0), d, hit, 210.0f, ~0u, QueryTriggers::Ignore) ||
-               hit.collider->gameObject().getComponent<AIVehicle>() || hit.distance > 210.0f;
-    };
-    if (!openFor(dir)) dir = -dir;
     // The lane: the street's nearest road nodes give its line.
     float line = alongX ? start.z : start.x;
     {
@@ -387,6 +382,12 @@ TEST_F(TouchTakeOverTest, ThePullStopsAPassingCarAndTheHeroTakesItFor200Metres) 
         for (auto& chain : roads->children())
             for (auto& n : chain->children()) {
                 const vec3 p = n->transform().position();
+                // Only the chains that run the way the car will drive.
+                Node* node = n->getComponent<Node>();
+                Transform* next = node ? node->nextNode.tryGet() : nullptr;
+                if (!next) continue;
+                const vec3 run = next->position() - p;
+                if ((alongX ? std::abs(run.x) : std::abs(run.z)) < (alongX ? std::abs(run.z) : std::abs(run.x))) continue;
                 const float across = alongX ? std::abs(p.z - start.z) : std::abs(p.x - start.x);
                 const float along = glm::distance(vec2(p.x, p.z), vec2(start.x, start.z));
                 if (along < 40.0f && across < best) {
@@ -395,8 +396,25 @@ TEST_F(TouchTakeOverTest, ThePullStopsAPassingCarAndTheHeroTakesItFor200Metres) 
                 }
             }
     }
+    // Which way the street goes on for 200 units: its nodes on this line reach that far (a
+    // street that ends at a junction into a block is the wrong way).
+    {
+        float ahead = 0.0f, behind = 0.0f;
+        GameObject* roads = Runtime::get().scene().findByPath("City/Roads");
+        for (auto& chain : roads->children())
+            for (auto& n : chain->children()) {
+                const vec3 p = n->transform().position();
+                if (std::abs((alongX ? p.z : p.x) - line) > 1.0f) continue;
+                const float along = glm::dot(p - start, dir);
+                ahead = std::max(ahead, along);
+                behind = std::max(behind, -along);
+            }
+        if (ahead < 210.0f && behind > ahead) dir = -dir;
+        ASSERT_GE(std::max(ahead, behind), 210.0f) << "a street 200 units long from the car";
+    }
     const vec3 right(dir.z, 0, -dir.x);
-    const float laneAt = line + (alongX ? right.z : right.x) * 3.4f;
+    // Two units right of the line: in the right-hand lane of a two-way street, inside a one-way one.
+    const float laneAt = line + (alongX ? right.z : right.x) * 2.0f;
     float travelled = 0.0f;
     vec3 last = start;
     hold("Canvas/HUD/Driving/Throttle", 5, true);

@@ -149,7 +149,8 @@ TEST_F(CityLookTest, NoPropStandsInAnotherPropABuildingOrATree) {
         SCOPED_TRACE("level " + std::to_string(n));
         std::string group = "Levels/lv" + std::to_string(n);
         std::vector<Solid> cover = solidsUnder(group, "Prop");
-        EXPECT_GE(cover.size(), 2u);
+        // The race (level 3) and the delivery (level 8) are driven, not fought from cover.
+        if (n != 3 && n != 8) EXPECT_GE(cover.size(), 2u);
         expectClear(cover, cover, true);
         expectClear(cover, streetProps, false);
         expectClear(cover, scenery, false);

@@ -122,11 +122,11 @@ HOLDS = {"WeaponPistol": "Pistol", "WeaponRifle1": "Rifle", "WeaponRifle2": "Rif
 # The show of a shot by model: the flash's size (m) and light, spent cases, a smoke puff, and
 # whether the smoke blows out of the back (a launcher's back blast) rather than the muzzle.
 SHOT_SHOW = {
-    "WeaponPistol": dict(flash=0.16, light=2.5, shells=True, puff=2),
-    "WeaponRifle1": dict(flash=0.26, light=3.5, shells=True, puff=3),
-    "WeaponRifle2": dict(flash=0.36, light=4.5, shells=False, puff=8),
-    "WeaponGatling": dict(flash=0.3, light=4.0, shells=True, puff=2),
-    "WeaponBazooka": dict(flash=0.5, light=6.0, shells=False, puff=24, backblast=True),
+    "WeaponPistol": dict(flash=0.16, light=1.6, shells=True, puff=1),
+    "WeaponRifle1": dict(flash=0.26, light=2.0, shells=True, puff=1),
+    "WeaponRifle2": dict(flash=0.36, light=2.6, shells=False, puff=5),
+    "WeaponGatling": dict(flash=0.3, light=2.2, shells=True, puff=1),
+    "WeaponBazooka": dict(flash=0.5, light=3.5, shells=False, puff=24, backblast=True),
 }
 
 FLASH_MATERIAL = {"color": [1, 0.82, 0.4, 1], "emission": [1, 0.72, 0.3, 1], "lit": False}
@@ -153,7 +153,7 @@ def flash(size, light):
                              [0, 0, 45 * i]))
     children.append({"name": "Light", "position": [0, 0, 0.3 * k],
                      "components": [{"type": "Light", "lightType": "Point", "color": [1, 0.75, 0.4, 1],
-                                     "intensity": light, "range": 4 + 8 * k, "shadows": False}]})
+                                     "intensity": light, "range": 3 + 5 * k, "shadows": False}]})
     return {"name": "Flash", "children": children}
 
 
@@ -170,9 +170,9 @@ def smoke(at, backwards, puff):
     big = puff > 10
     return {"name": "Smoke", "position": list(at), "rotation": [0, 180, 0] if backwards else [0, 0, 0],
             "components": [{"type": "ParticleSystem", "playOnAwake": False, "emissionRate": 0,
-                            "startColor": [0.7, 0.68, 0.64, 0.55], "endColor": [0.75, 0.75, 0.75, 0],
-                            "startSize": 0.5 if big else 0.12, "endSize": 5 if big else 4,
-                            "startSpeed": 5 if big else 0.8, "startLifetime": 1.4 if big else 0.7,
+                            "startColor": [0.78, 0.76, 0.72, 0.4 if big else 0.3], "endColor": [0.8, 0.8, 0.8, 0],
+                            "startSize": 0.5 if big else 0.1, "endSize": 5 if big else 3,
+                            "startSpeed": 5 if big else 0.6, "startLifetime": 1.4 if big else 0.5,
                             "coneAngle": 25 if big else 15, "radius": 0.04, "gravityModifier": -0.03,
                             "maxParticles": 80, "material": "BlastSmoke"}]}
 

@@ -623,10 +623,11 @@ def gangster_look(name, spec):
     elif style in ("jacket", "suit", "vest", "leather vest"):
         # Open at the front over the shirt; a collar on the shoulders.
         shirt = "GBossShirt" if style == "suit" else second
+        # The shirt shows in a V between the fronts, which are edged by their lapels.
         _add(o, "spine",
-             shape("shirtMesh", "Cube", shirt, (0, 0.3, front), (0.1, 0.36, 0.02)),
-             shape("lapelLMesh", "Cube", main, (-0.06, 0.36, front + 0.004), (0.04, 0.2, 0.018), (0, 0, -12)),
-             shape("lapelRMesh", "Cube", main, (0.06, 0.36, front + 0.004), (0.04, 0.2, 0.018), (0, 0, 12)),
+             shape("shirtMesh", "Cube", shirt, (0, 0.37, front - 0.004), (0.12, 0.2, 0.02)),
+             shape("frontLMesh", "Cube", main, (-0.058, 0.34, front + 0.002), (0.07, 0.3, 0.02), (0, 0, -14)),
+             shape("frontRMesh", "Cube", main, (0.058, 0.34, front + 0.002), (0.07, 0.3, 0.02), (0, 0, 14)),
              shape("hemMesh", "Cylinder", main, (0, -0.08, 0), (0.29 * build, 0.045, 0.205 * d)))
         if style == "suit":
             _add(o, "spine", shape("tieMesh", "Cube", "GRed", (0, 0.3, front + 0.012), (0.035, 0.3, 0.008)))
@@ -677,11 +678,13 @@ def gangster_look(name, spec):
             gear.append(cap)
         elif kind == "beanie":
             gear.append(node("Beanie", children=[
-                shape("crownMesh", "Sphere", colour, (0, 0.075, -0.01), (0.26, 0.24, 0.272)),
-                shape("rimMesh", "Cylinder", trim, (0, 0.03, -0.005), (0.262, 0.03, 0.275)),
+                shape("crownMesh", "Sphere", colour, (0, 0.1, -0.012), (0.258, 0.2, 0.27)),
+                shape("rimMesh", "Cylinder", trim, (0, 0.078, -0.008), (0.262, 0.028, 0.275), (-6, 0, 0)),
             ]))
         elif kind == "bandana":
+            # Tied high on the brow, clear of the eyes.
             band = gadget(2)
+            band["position"] = [0, 0.03, -0.004]
             for c in band["children"]:
                 c["components"][1]["material"] = colour
             gear.append(band)
@@ -702,7 +705,7 @@ def gangster_look(name, spec):
              shape("chestPlateMesh", "Cube", "GArmour", (0, 0.3, front + 0.03), (0.3 * build, 0.26, 0.04)),
              shape("chestEdgeMesh", "Cube", "GArmourEdge", (0, 0.43, front + 0.03), (0.3 * build, 0.015, 0.045)),
              shape("bellyPlateMesh", "Cube", "GArmour", (0, 0.08, front + 0.01), (0.26 * build, 0.15, 0.04)),
-             shape("backPlateMesh", "Cube", "GArmour", (0, 0.28, -0.102 * d - 0.02), (0.3 * build, 0.32, 0.035)),
+             shape("backPlateMesh", "Cube", "GArmour", (0, 0.28, -0.1 * d - 0.004), (0.27 * build, 0.3, 0.03)),
              shape("strapLMesh", "Cube", "GRedLeather", (-0.11, 0.44, 0), (0.04, 0.02, 0.24 * d)),
              shape("strapRMesh", "Cube", "GRedLeather", (0.11, 0.44, 0), (0.04, 0.02, 0.24 * d)))
         for side in "LR":

@@ -101,12 +101,10 @@ def sequence(keyposes):
     return at
 
 
-# Standing at ease: the weight a little on the right leg, arms hanging loose just clear of the
-# body, elbows and wrists soft.
-STAND = pose(hips=(0, 0, 1.5), spine=(1, 0, -1.5),
+# Standing at ease: arms hanging loose just clear of the body, elbows and wrists soft.
+STAND = pose(spine=(1, 0, 0),
              upperArmL=(4, 6, -7), upperArmR=(2, -6, 7), lowerArmL=(-16, 0, 0), lowerArmR=(-12, 0, 0),
-             handL=(-6, 10, 0), handR=(-4, -10, 0),
-             upperLegL=(-3, 0, -3), lowerLegL=(6, 0, 0), footL=(-3, 0, 0), upperLegR=(0, 0, 1.5))
+             handL=(-6, 10, 0), handR=(-4, -10, 0))
 
 
 # Seated in a car: thighs level, shins down, back a little reclined.

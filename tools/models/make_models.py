@@ -673,8 +673,9 @@ def gangster_look(name, spec):
             cap = gadget(0)
             for c in cap["children"]:
                 c["components"][1]["material"] = colour if c["name"] == "crownMesh" else trim
-            if kind == "cap back":
+            if kind == "cap back":  # turned round, and up off the brow that the peak no longer shades
                 cap["rotation"] = [0, 180, 0]
+                cap["position"] = [0, 0.025, -0.01]
             gear.append(cap)
         elif kind == "beanie":
             gear.append(node("Beanie", children=[

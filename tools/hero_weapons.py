@@ -125,7 +125,7 @@ SHOT_SHOW = {
     "WeaponPistol": dict(flash=0.16, light=1.6, shells=True, puff=1),
     "WeaponRifle1": dict(flash=0.26, light=2.0, shells=True, puff=1),
     "WeaponRifle2": dict(flash=0.36, light=2.6, shells=False, puff=5),
-    "WeaponGatling": dict(flash=0.3, light=2.2, shells=True, puff=1),
+    "WeaponGatling": dict(flash=0.3, light=2.2, shells=True, puff=1, spin=1440),
     "WeaponBazooka": dict(flash=0.5, light=3.5, shells=False, puff=24, backblast=True),
 }
 
@@ -192,7 +192,10 @@ def shot_show(model):
         out.append(smoke((0.0, 0.11, -0.66), True, show["puff"]))
     else:
         out.append(smoke(muzzle, False, show["puff"]))
-    return out, {"smokePuff": show["puff"]}
+    extra = {"smokePuff": show["puff"]}
+    if show.get("spin"):  # the barrels turn while it fires
+        extra["spinSpeed"] = show["spin"]
+    return out, extra
 
 
 def weapon(name, model, muzzle_z, fields):

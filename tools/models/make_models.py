@@ -829,21 +829,23 @@ def weapons():
     # A gatling: six barrels round a spindle held by two clamps, the housing with its motor, a
     # rear pistol grip, a carry handle on top for the other hand and an ammunition box with its
     # belt on the left.
-    barrels = []
+    # The barrels turn together round the spindle: the gun spins its "Rotor" while it fires.
+    rotor = [
+        along_z("spindleMesh", "Cylinder", "GunMetal", 0.26, 0.86, 0.03),
+        along_z("clampBackMesh", "Cylinder", "GunMetal", 0.34, 0.37, 0.12),
+        along_z("clampFrontMesh", "Cylinder", "GunMetal", 0.76, 0.79, 0.12),
+    ]
     for i in range(6):
         a = 2 * math.pi * i / 6
-        barrels.append(along_z("barrel%dMesh" % i, "Cylinder", "Steel", 0.26, 0.84, 0.024,
-                               x=0.036 * math.cos(a), y=0.03 + 0.036 * math.sin(a)))
+        rotor.append(along_z("barrel%dMesh" % i, "Cylinder", "Steel", 0.26, 0.84, 0.024,
+                             x=0.036 * math.cos(a), y=0.036 * math.sin(a)))
     out["WeaponGatling"] = [
         box("gripMesh", "Polymer", (0, -0.05, -0.01), (0.036, 0.11, 0.05), (-12, 0, 0)),
         box("guardMesh", "GunMetal", (0, -0.02, 0.04), (0.012, 0.008, 0.06)),
         along_z("bodyMesh", "Cylinder", "GunMetal", -0.16, 0.27, 0.13, y=0.03),
         along_z("backMesh", "Capsule", "GunMetal", -0.24, -0.1, 0.12, y=0.03),
         box("motorMesh", "Polymer", (0.075, 0.02, 0.1), (0.05, 0.07, 0.16)),
-        along_z("spindleMesh", "Cylinder", "GunMetal", 0.26, 0.86, 0.03, y=0.03),
-        along_z("clampBackMesh", "Cylinder", "GunMetal", 0.34, 0.37, 0.12, y=0.03),
-        along_z("clampFrontMesh", "Cylinder", "GunMetal", 0.76, 0.79, 0.12, y=0.03),
-    ] + barrels + [
+        node("Rotor", (0, 0.03, 0), children=rotor),
         box("handleMesh", "Polymer", (0, 0.15, 0.1), (0.03, 0.03, 0.18)),
         box("handleBackMesh", "Polymer", (0, 0.115, 0.02), (0.03, 0.06, 0.03)),
         box("handleFrontMesh", "Polymer", (0, 0.115, 0.18), (0.03, 0.06, 0.03)),

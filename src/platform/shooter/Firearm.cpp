@@ -25,6 +25,7 @@ void Firearm::awake() {
     if (flash_) flash_->setActive(false);
     if (GameObject* o = gameObject().findInChildren("Shells")) shells_ = o->getComponent<ParticleSystem>();
     if (GameObject* o = gameObject().findInChildren("Smoke")) smoke_ = o->getComponent<ParticleSystem>();
+    if (GameObject* o = gameObject().findInChildren("Rotor")) rotor_ = &o->transform();
 }
 
 void Firearm::update() {
@@ -44,6 +45,11 @@ void Firearm::update() {
     if (flashLeft_ > 0.0f) {
         flashLeft_ -= dt;
         if (flashLeft_ <= 0.0f && flash_) flash_->setActive(false);
+    }
+    if (spinLeft_ > 0.0f && rotor_ && spinDown > 0.0f) {
+        float rate = spinSpeed * std::min(1.0f, spinLeft_ / spinDown);
+        rotor_->setLocalRotation(rotor_->localRotation() * angleAxis(rate * dt, kForward));
+        spinLeft_ = std::max(0.0f, spinLeft_ - dt);
     }
 }
 
@@ -291,6 +297,7 @@ void Firearm::showShot(const Shot& shot) {
         flashLeft_ = flashTime;
     }
     if (shells_) shells_->emit(1);
+    if (spinSpeed > 0.0f) spinLeft_ = spinDown;
     if (smoke_ && smokePuff > 0) smoke_->emit(smokePuff);
 }
 
@@ -315,6 +322,8 @@ TOBBIN_REGISTER(Firearm) {
     t.field("hold", &Firearm::hold);
     t.field("flashTime", &Firearm::flashTime);
     t.field("smokePuff", &Firearm::smokePuff);
+    t.field("spinSpeed", &Firearm::spinSpeed);
+    t.field("spinDown", &Firearm::spinDown);
     t.field("shotsFired", &Firearm::shotsFired);
     t.op("reload", &Firearm::reload);
     t.property<bool>(

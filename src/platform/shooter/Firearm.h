@@ -73,6 +73,10 @@ public:
     // fire and light) is shown for flashTime, "Shells" gives off one spent case and "Smoke" a puff.
     float flashTime = 0.05f;
     int smokePuff = 4;
+    // A child "Rotor" (a gatling's barrels) turns about the barrel at this rate while the gun
+    // fires, winding down over spinDown seconds after the last shot; 0 leaves it still.
+    float spinSpeed = 0.0f;
+    float spinDown = 0.4f;
     int shotsFired = 0;
 
 protected:
@@ -103,6 +107,8 @@ private:
     ParticleSystem* shells_ = nullptr;
     ParticleSystem* smoke_ = nullptr;
     float flashLeft_ = 0.0f;
+    Transform* rotor_ = nullptr;
+    float spinLeft_ = 0.0f;
     Shot lastShot_;
     std::mt19937 random_{7u};
 };

@@ -291,6 +291,7 @@ TEST_F(ShooterTest, AGangsterWhoseLineIsBlockedByAFriendStepsRoundInsteadOfPushi
 }
 
 TEST_F(ShooterTest, AShotShowsItsFlashBrieflyAndThrowsACaseAndSmokeWhileASwingShowsNone) {
+    // A gun's rotor (a gatling's barrels) also turns while it fires, and winds down after.
     auto& shooter = character("Shooter", {0, 0, 0}, 0);
     for (bool melee : {false, true}) {
         SCOPED_TRACE(melee ? "a bat" : "a gun");
@@ -299,6 +300,7 @@ TEST_F(ShooterTest, AShotShowsItsFlashBrieflyAndThrowsACaseAndSmokeWhileASwingSh
         auto& flash = Runtime::get().createObject("Flash", &Runtime::get().createObject("Point", &g));
         auto& shells = Runtime::get().createObject("Shells", &g).addComponent<ParticleSystem>();
         auto& smoke = Runtime::get().createObject("Smoke", &g).addComponent<ParticleSystem>();
+        Transform& rotor = Runtime::get().createObject("Rotor", &g).transform();
         for (ParticleSystem* p : {&shells, &smoke}) {
             p->playOnAwake = false;
             p->emissionRate = 0;
@@ -306,6 +308,7 @@ TEST_F(ShooterTest, AShotShowsItsFlashBrieflyAndThrowsACaseAndSmokeWhileASwingSh
         auto& gun = g.addComponent<Firearm>();
         gun.isMelee = melee;
         gun.smokePuff = 3;
+        gun.spinSpeed = 900.0f;
         g.setActive(true);
         frames(1);
         EXPECT_FALSE(flash.activeSelf()) << "dark before the shot";
@@ -315,6 +318,11 @@ TEST_F(ShooterTest, AShotShowsItsFlashBrieflyAndThrowsACaseAndSmokeWhileASwingSh
         EXPECT_EQ(smoke.particleCount(), melee ? 0 : 3);
         frames(4);  // past the 0.05 s of the flash
         EXPECT_FALSE(flash.activeSelf());
+        EXPECT_EQ(angleBetween(rotor.localRotation(), quat(1, 0, 0, 0)) > 1.0f, !melee) << "the barrels turn";
+        frames(30);
+        quat wound = rotor.localRotation();
+        frames(10);
+        EXPECT_LT(angleBetween(rotor.localRotation(), wound), 0.01f) << "and come to a stop";
         Runtime::get().destroy(g);
         frames(1);
     }

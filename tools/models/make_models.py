@@ -574,17 +574,17 @@ def _add(o, bone, *parts):
     find(o, bone).setdefault("children", []).extend(parts)
 
 
-def gangster_look(name, spec):
-    o = humanoid(name, spec["top"][1])
-    skin, (hair_style, hair), top = spec["skin"], spec["hair"], spec["top"]
+def gangster_look(name, dress):
+    o = humanoid(name, dress["top"][1])
+    skin, (hair_style, hair), top = dress["skin"], dress["hair"], dress["top"]
     style, main, second = top
     second = second or main
-    build = spec["build"]
+    build = dress["build"]
     _recolour(o, {"neckMesh", "headMesh", "noseMesh", "earLMesh", "earRMesh", "upperArmMesh", "forearmMesh",
                   "forearmJointMesh", "palmMesh", "thumbMesh"}, skin)
     _recolour(o, {"hairMesh", "hairBackMesh"}, hair)
-    _recolour(o, {"pelvisMesh", "thighMesh", "thighJointMesh", "shinMesh", "shinJointMesh"}, spec["trousers"])
-    _recolour(o, {"shoeMesh", "collarMesh"}, spec["shoes"])
+    _recolour(o, {"pelvisMesh", "thighMesh", "thighJointMesh", "shinMesh", "shinJointMesh"}, dress["trousers"])
+    _recolour(o, {"shoeMesh", "collarMesh"}, dress["shoes"])
     # The body's build: a heavier man is thicker through the body and the legs, deeper still.
     _girth(o, {"torsoMesh", "pelvisMesh"}, build, 1 + (build - 1) * 1.4)
     _girth(o, {"thighMesh", "thighJointMesh"}, 1 + (build - 1) * 0.8)
@@ -654,7 +654,7 @@ def gangster_look(name, spec):
     if hair_style == "ponytail":
         head["children"].append(shape("tailMesh", "Capsule", hair, (0, 0.14, -0.14), (0.06, 0.09, 0.06), (20, 0, 0)))
     # Face hair.
-    beard = spec["beard"]
+    beard = dress["beard"]
     if beard == "beard":
         head["children"].append(shape("beardMesh", "Sphere", hair, (0, 0.075, 0.055), (0.2, 0.13, 0.15)))
     elif beard == "goatee":
@@ -665,7 +665,7 @@ def gangster_look(name, spec):
         head["children"].append(shape("stubbleMesh", "Sphere", hair, (0, 0.085, 0.05), (0.205, 0.1, 0.15)))
     # Headwear and extras on the middle of the head.
     gear = []
-    wear = spec["headwear"]
+    wear = dress["headwear"]
     if wear:
         kind, colour, trim = wear
         trim = trim or colour
@@ -694,13 +694,13 @@ def gangster_look(name, spec):
                 shape("maskMesh", "Sphere", colour, (0, -0.075, 0.035), (0.225, 0.13, 0.215)),
                 shape("knotMesh", "Sphere", colour, (0, -0.05, -0.11), (0.05, 0.04, 0.03)),
             ]))
-    if "shades" in spec["extras"]:
+    if "shades" in dress["extras"]:
         gear.append(gadget(3))
     find(o, "headPoint")["children"] = gear
-    if "chain" in spec["extras"]:
+    if "chain" in dress["extras"]:
         _add(o, "spine", shape("chainMesh", "Cylinder", "GGold", (0, 0.44, 0.035 * d), (0.17, 0.006, 0.17), (-30, 0, 0)),
              shape("pendantMesh", "Sphere", "GGold", (0, 0.36, front + 0.01), (0.035, 0.045, 0.015)))
-    if "armour" in spec["extras"]:
+    if "armour" in dress["extras"]:
         # Steel plates over the suit: chest, belly, back and shoulders, with brass edges.
         _add(o, "spine",
              shape("chestPlateMesh", "Cube", "GArmour", (0, 0.3, front + 0.03), (0.3 * build, 0.26, 0.04)),
@@ -714,11 +714,11 @@ def gangster_look(name, spec):
                  shape("padMesh", "Sphere", "GArmour", (0, 0.0, 0), (0.17, 0.1, 0.17)),
                  shape("padEdgeMesh", "Cylinder", "GArmourEdge", (0, -0.035, 0), (0.165, 0.01, 0.165)))
             _add(o, "lowerArm" + side, shape("bracerMesh", "Cylinder", "GArmour", (0, -0.14, 0), (0.1, 0.07, 0.1)))
-    if spec["shoes"] == "GBoot":
+    if dress["shoes"] == "GBoot":
         for side in "LR":
             _add(o, "foot" + side, shape("bootMesh", "Cylinder", "GBoot", (0, 0.08, -0.005), (0.145, 0.07, 0.145)))
-    if spec["height"] != 1.0:
-        o["scale"] = vec([spec["height"]] * 3)
+    if dress["height"] != 1.0:
+        o["scale"] = vec([dress["height"]] * 3)
     return o
 
 
@@ -892,8 +892,8 @@ def files():
         out[os.path.join("templates", name + ".json")] = w
     for name, m in GANG_MATERIALS.items():
         out[os.path.join("materials", name + ".json")] = m
-    for name, spec in GANGSTER_LOOKS.items():
-        out[os.path.join("templates", name + ".json")] = gangster_look(name, spec)
+    for name, dress in GANGSTER_LOOKS.items():
+        out[os.path.join("templates", name + ".json")] = gangster_look(name, dress)
     return out
 
 

@@ -10,6 +10,10 @@ writes the bazooka's rocket and the hand grenade (their burst is tools/blasts.py
 
 import json
 import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "models"))
+import make_models  # noqa: E402
 
 OUT = os.path.join(os.path.dirname(__file__), "..", "assets", "templates")
 
@@ -117,13 +121,103 @@ GRENADE = {
 }
 
 
+# How each model is held (the clips of tools/clips/make_clips.py for each hold).
+HOLDS = {"WeaponPistol": "Pistol", "WeaponRifle1": "Rifle", "WeaponRifle2": "Rifle", "WeaponBazooka": "Launcher",
+         "WeaponGatling": "Gatling"}
+
+# The show of a shot by model: the flash's size (m) and light, spent cases, a smoke puff, and
+# whether the smoke blows out of the back (a launcher's back blast) rather than the muzzle.
+SHOT_SHOW = {
+    "WeaponPistol": dict(flash=0.16, light=1.6, shells=True, puff=1),
+    "WeaponRifle1": dict(flash=0.26, light=2.0, shells=True, puff=1),
+    "WeaponRifle2": dict(flash=0.36, light=2.6, shells=False, puff=5),
+    "WeaponGatling": dict(flash=0.3, light=2.2, shells=True, puff=1, spin=1440),
+    "WeaponBazooka": dict(flash=0.5, light=3.5, shells=False, puff=24, backblast=True),
+}
+
+FLASH_MATERIAL = {"color": [1, 0.82, 0.4, 1], "emission": [1, 0.72, 0.3, 1], "lit": False}
+FLASH_CORE = {"color": [1, 0.97, 0.85, 1], "emission": [1, 0.95, 0.8, 1], "lit": False}
+
+
+def flash(size, light):
+    """The muzzle's fire for one frame or three: a hot core, a plume along the barrel, four
+    petals round it (the gun turns the whole about the barrel at each shot) and a short light."""
+    def part(name, mesh, material, position, scale, rotation=None):
+        o = {"name": name, "position": position, "scale": scale,
+             "components": [{"type": "MeshFilter", "mesh": mesh},
+                            {"type": "MeshRenderer", "castShadows": False, "material": material}]}
+        if rotation:
+            o["rotation"] = rotation
+        return o
+    k = size
+    children = [
+        part("Core", "Sphere", FLASH_CORE, [0, 0, 0.2 * k], [0.35 * k, 0.35 * k, 0.5 * k]),
+        part("Plume", "Capsule", FLASH_MATERIAL, [0, 0, 0.55 * k], [0.3 * k, 0.5 * k, 0.3 * k], [90, 0, 0]),
+    ]
+    for i in range(4):
+        children.append(part(f"Petal{i}", "Cube", FLASH_MATERIAL, [0, 0, 0.3 * k], [0.9 * k, 0.07 * k, 0.5 * k],
+                             [0, 0, 45 * i]))
+    children.append({"name": "Light", "position": [0, 0, 0.3 * k],
+                     "components": [{"type": "Light", "lightType": "Point", "color": [1, 0.75, 0.4, 1],
+                                     "intensity": light, "range": 3 + 5 * k, "shadows": False}]})
+    return {"name": "Flash", "children": children}
+
+
+def shells(at):
+    """Spent brass thrown up and out to the right, falling to the street."""
+    return {"name": "Shells", "position": list(at), "rotation": [-50, 90, 0],
+            "components": [{"type": "ParticleSystem", "playOnAwake": False, "emissionRate": 0,
+                            "startColor": [0.95, 0.75, 0.3, 1], "endColor": [0.8, 0.6, 0.25, 0.8],
+                            "startSize": 0.03, "endSize": 1, "startSpeed": 2.6, "startLifetime": 0.6,
+                            "coneAngle": 18, "radius": 0.005, "gravityModifier": 1, "maxParticles": 24}]}
+
+
+def smoke(at, backwards, puff):
+    big = puff > 10
+    return {"name": "Smoke", "position": list(at), "rotation": [0, 180, 0] if backwards else [0, 0, 0],
+            "components": [{"type": "ParticleSystem", "playOnAwake": False, "emissionRate": 0,
+                            "startColor": [0.78, 0.76, 0.72, 0.4 if big else 0.3], "endColor": [0.8, 0.8, 0.8, 0],
+                            "startSize": 0.5 if big else 0.1, "endSize": 5 if big else 3,
+                            "startSpeed": 5 if big else 0.6, "startLifetime": 1.4 if big else 0.5,
+                            "coneAngle": 25 if big else 15, "radius": 0.04, "gravityModifier": -0.03,
+                            "maxParticles": 80, "material": "BlastSmoke"}]}
+
+
+def shot_show(model):
+    """The children that show a shot of this model: its flash, cases and smoke (the gun finds
+    them by name)."""
+    show = SHOT_SHOW.get(model)
+    if not show:
+        return [], {}
+    muzzle = make_models.MUZZLES[model]
+    flash_at = {"name": "FlashPoint", "position": list(muzzle), "children": [flash(show["flash"], show["light"])]}
+    out = [flash_at]
+    if show["shells"] and model in make_models.EJECTION:
+        out.append(shells(make_models.EJECTION[model]))
+    if show.get("backblast"):
+        out.append(smoke((0.0, 0.11, -0.66), True, show["puff"]))
+    else:
+        out.append(smoke(muzzle, False, show["puff"]))
+    extra = {"smokePuff": show["puff"]}
+    if show.get("spin"):  # the barrels turn while it fires
+        extra["spinSpeed"] = show["spin"]
+    return out, extra
+
+
 def weapon(name, model, muzzle_z, fields):
+    """A hero's gun: the model, the muzzle point (at the model's own muzzle, which wins over
+    the table's muzzle_z when the model has one), the tracer and the shot's show."""
     gun = {"type": "GameFirearm", **fields}
     children = []
     if model:
         children.append({"name": "Model", "template": model})
         gun["muzzle"] = f"{name}/Muzzle"
-        children.append({"name": "Muzzle", "position": [0, 0.03, muzzle_z]})
+        at = list(make_models.MUZZLES.get(model, (0.0, 0.03, muzzle_z)))
+        children.append({"name": "Muzzle", "position": at})
+        gun["hold"] = HOLDS.get(model, "Pistol")
+        show, extra = shot_show(model)
+        children += show
+        gun.update(extra)
     if not fields.get("isMelee") and "projectile" not in fields:  # the shot shows as a line
         children.append({"name": "Tracer", "components": [TRACER]})
     return {"name": name, "components": [gun], "children": children}

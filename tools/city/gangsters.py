@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The gangsters of the twelve levels: their templates (assets/templates/Gangster*.json), made from
-the framework's enemy, and the gangs the levels draw them from.
+the framework's enemy, and the gangs the levels draw them from. Each gang has looks of its own
+(the figures of tools/models/make_models.py, run it first); it also writes the gangs' list,
+assets/data/gangs.json, for the game and its tests.
 
     python3 tools/city/gangsters.py
 """
@@ -10,11 +12,28 @@ import json
 import os
 import sys
 
-ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
+HERE = os.path.dirname(os.path.abspath(__file__))
+ASSETS = os.path.join(HERE, "..", "..", "assets")
+sys.path.insert(0, os.path.join(HERE, ".."))
+import hero_weapons  # noqa: E402
 
-LOOKS = ["Gangster", "Gangster2", "Gangster3", "Gangster4"]
+# Each gang's templates: (template, look of tools/models, holds his pistol in one hand).
+GANG_LOOKS = {
+    "street": [("Gangster", "GangsterLookStreet1", False), ("Gangster2", "GangsterLookStreet2", True),
+               ("Gangster3", "GangsterLookStreet3", True)],
+    "redhand": [("Gangster4", "GangsterLookRedhand1", False), ("GangsterRedhand2", "GangsterLookRedhand2", True),
+                ("GangsterRedhand3", "GangsterLookRedhand3", False)],
+    "smugglers": [("GangsterSmuggler1", "GangsterLookSmuggler1", False),
+                  ("GangsterSmuggler2", "GangsterLookSmuggler2", False),
+                  ("GangsterSmuggler3", "GangsterLookSmuggler3", True)],
+    "bikers": [("GangsterBiker1", "GangsterLookBiker1", True), ("GangsterBiker2", "GangsterLookBiker2", False),
+               ("GangsterBiker3", "GangsterLookBiker3", True)],
+    "boss": [("GangsterBoss", "GangsterLookBoss", False)],
+}
 # The gangs a level may draw its fighters from, by the templates that make each gang.
-GANGS = {"street": LOOKS, "redhand": LOOKS, "smugglers": LOOKS, "bikers": LOOKS, "boss": LOOKS[:1]}
+GANGS = {gang: [t for t, _, _ in looks] for gang, looks in GANG_LOOKS.items()}
+# The templates the levels drew from before the gangs had looks of their own.
+LOOKS = ["Gangster", "Gangster2", "Gangster3", "Gangster4"]
 
 
 # The gangsters' defaults; each level sets how hard its own are (tools/city/levels.py DIFFICULTY).
@@ -35,12 +54,21 @@ GANGSTER_PISTOL = {
 }
 
 
+def gangster_pistol():
+    """The gangsters' pistol with its shot's show (the flash, the cases, the smoke)."""
+    gun = copy.deepcopy(GANGSTER_PISTOL)
+    show, extra = hero_weapons.shot_show("WeaponPistol")
+    gun["components"][0].update(extra)
+    gun["children"] += show
+    return gun
+
+
 def gangster_templates():
     """The framework enemy made a gangster of the game: his health reports his death to the level."""
     with open(os.path.join(ASSETS, "templates", "Enemy.json"), encoding="utf-8") as f:
         enemy = json.load(f)
-    out = {"GangsterPistol": GANGSTER_PISTOL}
-    for k, name in enumerate(LOOKS):
+    out = {"GangsterPistol": gangster_pistol()}
+    for name, look, one_handed in (entry for looks in GANG_LOOKS.values() for entry in looks):
         t = copy.deepcopy(enemy)
         t["name"] = name
         # A red dot on the radar while he lives.
@@ -56,11 +84,16 @@ def gangster_templates():
                 # carries further), take a moment to react and miss a fair share of their shots, so
                 # a new player can read the briefing, learn the controls and still win a fight.
                 c.update(GANGSTER_BRAIN)
+            if c["type"] == "Animator":
+                # Their own controller: on foot, the clips of each hold.
+                c["controller"] = "enemy"
+            if c["type"] == "BodyMotor" and one_handed:
+                c["oneHanded"] = True
         # The body lies where he fell for 5 s, then goes.
         t["components"].append({"type": "EnemyWrapper"})
         for child in t["children"]:
             if child["name"] == "Look":
-                child["template"] = f"Character{k + 1}"
+                child["template"] = look
             for c in child.get("components", []):
                 # Paths inside the template start at its root.
                 for key, value in list(c.items()):
@@ -79,6 +112,9 @@ def main():
         with open(os.path.join(ASSETS, "templates", name + ".json"), "w", encoding="utf-8") as f:
             json.dump(t, f, indent=1)
             f.write("\n")
+    with open(os.path.join(ASSETS, "data", "gangs.json"), "w", encoding="utf-8") as f:
+        json.dump(GANGS, f, indent=1)
+        f.write("\n")
     return 0
 
 

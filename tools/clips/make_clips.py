@@ -101,18 +101,11 @@ def sequence(keyposes):
     return at
 
 
-# Standing at ease: arms a little away from the body, elbows a little bent.
-STAND = pose(upperArmL=(2, 0, -6), upperArmR=(2, 0, 6), lowerArmL=(-10, 0, 0), lowerArmR=(-10, 0, 0))
+# Standing at ease: arms hanging loose just clear of the body, elbows and wrists soft.
+STAND = pose(spine=(1, 0, 0),
+             upperArmL=(4, 6, -7), upperArmR=(2, -6, 7), lowerArmL=(-16, 0, 0), lowerArmR=(-12, 0, 0),
+             handL=(-6, 10, 0), handR=(-4, -10, 0))
 
-# Aiming a gun held in the right hand, steadied by the left.
-AIM = pose(spine=(4, 18, 0), head=(0, -16, 0),
-           upperArmR=(-84, -12, 4), lowerArmR=(-4, 0, 0), handR=(6, 0, 0),
-           upperArmL=(-70, 10, 28), lowerArmL=(-42, 0, 0),
-           upperLegL=(-4, 0, -5), upperLegR=(4, 0, 6))
-
-# The kick of a shot: the arms and head thrown back a little from the aim.
-RECOIL = merge(AIM, pose(upperArmR=(-14, 0, 0), lowerArmR=(-6, 0, 0), upperArmL=(-8, 0, 0), spine=(-4, 0, 0),
-                         head=(-3, 0, 0)))
 
 # Seated in a car: thighs level, shins down, back a little reclined.
 SIT = pose(hips_p=(0, -0.45, 0), spine=(-8, 0, 0),
@@ -132,6 +125,267 @@ CROUCH = pose(hips_p=(0, -0.33, 0), spine=(20, 0, 0), head=(-12, 0, 0),
               footL=(-40, 0, 0), footR=(-40, 0, 0),
               upperArmL=(-20, 0, -10), upperArmR=(-20, 0, 10), lowerArmL=(-40, 0, 0), lowerArmR=(-40, 0, 0))
 
+
+# ---- Holding a weapon: the arms solved onto the gun ----
+#
+# The rig's rest places (tools/models/make_models.py): hips 1 m up, the spine 0.1 m above them,
+# the shoulders 0.45 m up the spine and 0.2 m out, the upper arm 0.28 m, the forearm 0.26 m to the
+# wrist, the weapon point 0.065 m on, turned (90, 0, 0): a gun's grip sits there, its barrel along
+# the hand's fingers. Every figure shares these lengths (a taller one is scaled as a whole), so a
+# hold solved here fits them all.
+
+UPPER_ARM, FOREARM, WEAPON_POINT, PALM = 0.28, 0.26, 0.065, 0.055
+
+
+def qmul(a, b):
+    aw, ax, ay, az = a
+    bw, bx, by, bz = b
+    return (aw * bw - ax * bx - ay * by - az * bz, aw * bx + ax * bw + ay * bz - az * by,
+            aw * by - ax * bz + ay * bw + az * bx, aw * bz + ax * by - ay * bx + az * bw)
+
+
+def qaxis(deg, axis):
+    h = math.radians(deg) / 2
+    return (math.cos(h), axis[0] * math.sin(h), axis[1] * math.sin(h), axis[2] * math.sin(h))
+
+
+def qeuler(e):
+    """The engine's Euler order: roll (z), then pitch (x), then yaw (y)."""
+    return qmul(qmul(qaxis(e[1], (0, 1, 0)), qaxis(e[0], (1, 0, 0))), qaxis(e[2], (0, 0, 1)))
+
+
+def qinv(q):
+    return (q[0], -q[1], -q[2], -q[3])
+
+
+def qrot(q, v):
+    p = qmul(qmul(q, (0.0,) + tuple(v)), qinv(q))
+    return p[1:]
+
+
+def vadd(a, b):
+    return tuple(x + y for x, y in zip(a, b))
+
+
+def vsub(a, b):
+    return tuple(x - y for x, y in zip(a, b))
+
+
+def vmul(a, k):
+    return tuple(x * k for x in a)
+
+
+def vdot(a, b):
+    return sum(x * y for x, y in zip(a, b))
+
+
+def vcross(a, b):
+    return (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
+
+
+def vnorm(a):
+    n = math.sqrt(vdot(a, a))
+    return vmul(a, 1 / n) if n > 1e-9 else (0.0, 0.0, 0.0)
+
+
+def qframe(x, y, z):
+    """The rotation whose columns are the axes x, y, z (orthonormal, right-handed)."""
+    m = [[x[0], y[0], z[0]], [x[1], y[1], z[1]], [x[2], y[2], z[2]]]
+    t = m[0][0] + m[1][1] + m[2][2]
+    if t > 0:
+        s = math.sqrt(t + 1) * 2
+        return (s / 4, (m[2][1] - m[1][2]) / s, (m[0][2] - m[2][0]) / s, (m[1][0] - m[0][1]) / s)
+    if m[0][0] > m[1][1] and m[0][0] > m[2][2]:
+        s = math.sqrt(1 + m[0][0] - m[1][1] - m[2][2]) * 2
+        return ((m[2][1] - m[1][2]) / s, s / 4, (m[0][1] + m[1][0]) / s, (m[0][2] + m[2][0]) / s)
+    if m[1][1] > m[2][2]:
+        s = math.sqrt(1 + m[1][1] - m[0][0] - m[2][2]) * 2
+        return ((m[0][2] - m[2][0]) / s, (m[0][1] + m[1][0]) / s, s / 4, (m[1][2] + m[2][1]) / s)
+    s = math.sqrt(1 + m[2][2] - m[0][0] - m[1][1]) * 2
+    return ((m[1][0] - m[0][1]) / s, (m[0][2] + m[2][0]) / s, (m[1][2] + m[2][1]) / s, s / 4)
+
+
+def to_euler(q):
+    """Euler angles (x, y, z) in degrees for the engine's order, each in (-180, 180]."""
+    f = qrot(q, (0, 0, 1))
+    r = qrot(q, (1, 0, 0))
+    u = qrot(q, (0, 1, 0))
+    pitch = math.degrees(math.asin(max(-1.0, min(1.0, -f[1]))))
+    if abs(f[1]) < 0.9999:
+        yaw = math.degrees(math.atan2(f[0], f[2]))
+        roll = math.degrees(math.atan2(r[1], u[1]))
+    else:  # looking straight up or down: the roll folds into the yaw
+        yaw = math.degrees(math.atan2(-r[2], r[0]))
+        roll = 0.0
+    return (pitch, yaw, roll)
+
+
+def spine_frame(p):
+    """Where the pose puts the spine: its rotation and its origin, in the figure's space."""
+    rest = p.get("hips@p", (0.0, 0.0, 0.0))
+    hips_q = qeuler(p.get("hips", (0, 0, 0)))
+    hips_at = vadd((0.0, 1.0, 0.0), rest)
+    spine_q = qmul(hips_q, qeuler(p.get("spine", (0, 0, 0))))
+    spine_at = vadd(hips_at, qrot(hips_q, (0.0, 0.1, 0.0)))
+    return spine_q, spine_at
+
+
+def solve_arm(p, side, hand_q, hand_at, pole):
+    """The arm channels that put the hand bone at hand_at turned hand_q (both in the figure's
+    space), the elbow bent towards `pole`. Returns the channels and how far the wrist stays from
+    its target (0 when the arm reaches)."""
+    sx = 1 if side == "R" else -1
+    spine_q, spine_at = spine_frame(p)
+    shoulder = vadd(spine_at, qrot(spine_q, (0.2 * sx, 0.45, 0.0)))
+    to = vsub(hand_at, shoulder)
+    d = math.sqrt(vdot(to, to))
+    reach = UPPER_ARM + FOREARM - 1e-3
+    short = max(0.0, d - reach)
+    d = min(max(d, 0.05), reach)
+    u = vnorm(to)
+    cos_in = (UPPER_ARM ** 2 + FOREARM ** 2 - d * d) / (2 * UPPER_ARM * FOREARM)
+    bend = math.pi - math.acos(max(-1.0, min(1.0, cos_in)))
+    cos_a = (UPPER_ARM ** 2 + d * d - FOREARM ** 2) / (2 * UPPER_ARM * d)
+    alpha = math.acos(max(-1.0, min(1.0, cos_a)))
+    n = vnorm(vsub(pole, vmul(u, vdot(pole, u))))
+    elbow = vadd(shoulder, vmul(vadd(vmul(u, math.cos(alpha)), vmul(n, math.sin(alpha))), UPPER_ARM))
+    wrist = vadd(shoulder, vmul(u, d))
+    down = vnorm(vsub(elbow, shoulder))
+    y = vmul(down, -1)
+    fore = vsub(wrist, elbow)
+    z = vnorm(vsub(fore, vmul(down, vdot(fore, down))))
+    if z == (0.0, 0.0, 0.0):
+        z = vnorm(vmul(n, -1))
+    x = vcross(y, z)
+    upper_q = qframe(x, y, z)
+    lower_q = qmul(upper_q, qaxis(-math.degrees(bend), (1, 0, 0)))
+    out = {
+        "upperArm" + side: to_euler(qmul(qinv(spine_q), upper_q)),
+        "lowerArm" + side: (-math.degrees(bend), 0.0, 0.0),
+        "hand" + side: to_euler(qmul(qinv(lower_q), hand_q)),
+    }
+    return out, short
+
+
+def gun_frame(position, pitch=0.0, yaw=0.0, roll=0.0):
+    return position, qeuler((pitch, yaw, roll))
+
+
+WEAPON_POINT_TURN = qeuler((90, 0, 0))
+
+
+def hold_arms(p, gun_at, gun_q, support, pole_r, pole_l, support_turn=(0, 0, 0)):
+    """Pose p with the right hand on a gun's grip (the gun's origin at gun_at turned gun_q) and,
+    when `support` is a point in the gun's space, the left palm on it. The left hand's fingers
+    run along the barrel, turned by support_turn."""
+    out = dict(p)
+    hand_q = qmul(gun_q, qinv(WEAPON_POINT_TURN))
+    hand_at = vsub(gun_at, qrot(hand_q, (0.0, -WEAPON_POINT, 0.0)))
+    right, short_r = solve_arm(p, "R", hand_q, hand_at, pole_r)
+    out.update(right)
+    short_l = 0.0
+    if support is not None:
+        left_q = qmul(qmul(gun_q, qeuler(support_turn)), qinv(WEAPON_POINT_TURN))
+        palm = vadd(gun_at, qrot(gun_q, support))
+        left_at = vsub(palm, qrot(left_q, (0.0, -PALM, 0.004)))
+        left, short_l = solve_arm(p, "L", left_q, left_at, pole_l)
+        out.update(left)
+    return out, max(short_r, short_l)
+
+
+
+# ---- The holds ----
+# How each kind of weapon is held, standing: where its grip is (in the figure's space, facing +z)
+# and how it is turned, where the left palm goes on it (in the gun's space), which way the elbows
+# point, and the body that goes with it. "aim" points it at the target, "carry" at rest.
+# The guns' grips and support points are those of tools/models/make_models.py's models.
+
+ARM_DOWN_L = {k: v for k, v in STAND.items() if k in ("upperArmL", "lowerArmL", "handL")}
+
+HOLDS = {
+    # Both hands on a pistol, arms out in front at eye line.
+    "": {
+        "aim": dict(body=pose(spine=(2, 14, 0), head=(2, -12, 0), upperLegL=(-4, 0, -5), upperLegR=(4, 0, 6)),
+                    gun=(0.03, 1.45, 0.5), turn=(0, 0, 0), support=(-0.035, -0.05, -0.005),
+                    support_turn=(0, 0, -35), pole_r=(0.4, -1, 0), pole_l=(-0.6, -1, 0)),
+        "carry": None,  # arms hang loose, the pistol in the right hand
+    },
+    # A pistol in the right hand alone, the body turned side on.
+    "_pistol1": {
+        "aim": dict(body=pose(spine=(0, 34, 0), head=(0, -30, 0), upperLegL=(-6, 0, -6), upperLegR=(6, 0, 8)),
+                    gun=(0.12, 1.47, 0.45), turn=(0, 0, -8), support=None, pole_r=(0.3, -1, 0), pole_l=None),
+        "carry": None,
+    },
+    # A rifle to the right shoulder, the left hand on its fore end, the cheek down on the stock.
+    "_rifle": {
+        "aim": dict(body=pose(spine=(4, 34, 0), head=(10, -30, 4), upperLegL=(-8, 0, -6), upperLegR=(6, 0, 8),
+                              lowerLegL=(8, 0, 0)),
+                    gun=(0.1, 1.5, 0.33), turn=(0, 0, 0), support=(0.0, -0.035, 0.25), support_turn=(0, 0, 0),
+                    pole_r=(1, -0.7, -0.3), pole_l=(-0.2, -1, 0)),
+        # Low ready: across the body, muzzle down to the front left.
+        "carry": dict(body=pose(spine=(3, 12, 0), head=(0, -10, 0)),
+                      gun=(0.12, 1.28, 0.22), turn=(25, -30, 0), support=(0.0, -0.035, 0.25), support_turn=(0, 0, 0),
+                      pole_r=(1, -1, -0.4), pole_l=(-0.4, -1, 0)),
+    },
+    # A launcher's tube on the right shoulder, both hands on its grips, the eye at its sight.
+    "_launcher": {
+        "aim": dict(body=pose(spine=(4, 22, 0), head=(12, -20, -6), upperLegL=(-8, 0, -6), upperLegR=(8, 0, 8)),
+                    gun=(0.19, 1.57, 0.24), turn=(0, 0, 0), support=(0.0, -0.05, 0.22), support_turn=(0, 0, 0),
+                    pole_r=(0.5, -1, 0), pole_l=(-0.3, -1, 0.2)),
+        # Carried on the shoulder, muzzle up a little, the left arm free.
+        "carry": dict(body=pose(spine=(1, 6, 0), head=(0, -4, 0)),
+                      gun=(0.2, 1.55, 0.18), turn=(-14, 0, 0), support=None, pole_r=(0.6, -1, 0), pole_l=None),
+    },
+    # A gatling at the hip, leaning back into it, the left hand on its top handle.
+    "_gatling": {
+        "aim": dict(body=pose(spine=(-7, 18, 0), head=(8, -16, 0), upperLegL=(-10, 0, -6), upperLegR=(8, 0, 8),
+                              lowerLegL=(10, 0, 0)),
+                    gun=(0.1, 1.14, 0.28), turn=(-2, -4, 0), support=(0.0, 0.15, 0.1), support_turn=(0, 0, 90),
+                    pole_r=(0.6, -1, -0.6), pole_l=(-0.8, -0.5, 0)),
+        "carry": dict(body=pose(spine=(-3, 10, 0), head=(0, -8, 0)),
+                      gun=(0.1, 1.1, 0.26), turn=(14, -6, 0), support=(0.0, 0.15, 0.1), support_turn=(0, 0, 90),
+                      pole_r=(0.6, -1, -0.6), pole_l=(-0.8, -0.5, 0)),
+    },
+}
+
+def weapon_point_of(p, side="R"):
+    """Where pose p puts the right (or left) weapon point: its place and rotation."""
+    sx = 1 if side == "R" else -1
+    q, at = spine_frame(p)
+    at = vadd(at, qrot(q, (0.2 * sx, 0.45, 0.0)))
+    for bone, offset in (("upperArm", (0.0, -UPPER_ARM, 0.0)), ("lowerArm", (0.0, -FOREARM, 0.0)),
+                         ("hand", (0.0, -WEAPON_POINT, 0.0))):
+        q = qmul(q, qeuler(p.get(bone + side, (0, 0, 0))))
+        at = vadd(at, qrot(q, offset))
+    return at, qmul(q, WEAPON_POINT_TURN)
+
+
+def held(h, kick=0.0, where=""):
+    """The body of hold `h` with the arms on its gun; `kick` (0 … 1) throws the gun back and up
+    as a shot does."""
+    p = dict(h["body"])
+    gun_at = h["gun"]
+    turn = h["turn"]
+    if kick:
+        gun_at = vadd(gun_at, (0.0, 0.015 * kick, -0.045 * kick))
+        turn = (turn[0] - 6 * kick, turn[1], turn[2])
+        p["spine"] = vadd(p.get("spine", (0, 0, 0)), (-3 * kick, 0, 0))
+    out, short = hold_arms(p, gun_at, qeuler(turn), h["support"], h["pole_r"], h["pole_l"] or (-1, -1, 0),
+                           h.get("support_turn", (0, 0, 0)))
+    if short > 0.02:
+        raise SystemExit(f"a hold {where}: the arms are {short:.3f} m short of the gun")
+    # The solved arm puts the grip where the hold wants it.
+    at, _ = weapon_point_of(out)
+    miss = math.sqrt(vdot(vsub(at, gun_at), vsub(at, gun_at)))
+    if short == 0 and miss > 0.003:
+        raise SystemExit(f"a hold {where}: the grip lands {miss:.3f} m off")
+    if h["support"] is None:
+        out.update(ARM_DOWN_L)
+    return out
+
+
+AIM = held(HOLDS[""]["aim"], where="aim")
+RECOIL = held(HOLDS[""]["aim"], kick=1.0, where="shoot")
 
 # ---- Gaits ----
 
@@ -397,6 +651,43 @@ def clips():
     c["bike_sit"] = make(1.0, sequence([(0, ASTRIDE), (0.5, merge(ASTRIDE, pose(spine=(3, 0, 0)))), (1.0, ASTRIDE)]),
                          False)
     c["bike_get_off"] = make(1.0, sequence([(0, ASTRIDE), (0.5, over), (1.0, STAND)]), False)
+
+    # Every way of holding a weapon but the first (whose clips are the ones above) standing,
+    # walking, running, turning, aiming and firing, upright and crouched: the controllers pick
+    # the set by the weapon's hold.
+    breathe_body = lambda u: pose(spine=(1.2 * math.sin(TAU * u), 0, 0), head=(-1 * math.sin(TAU * u), 0, 0),
+                                  hips_p=(0, 0.006 * math.sin(TAU * u), 0))
+    sway = lambda u: pose(spine=(0.8 * math.sin(TAU * u), 0, 0))
+    for suffix, h in HOLDS.items():
+        if not suffix:
+            continue
+        aim = held(h["aim"], where=suffix + " aim")
+        recoil = held(h["aim"], kick=1.0, where=suffix + " shoot")
+        c["aim" + suffix] = make(1.6, periodic(aim, sway), True)
+        c["aim_walk" + suffix] = make(1.0, upper(aim, walk), True, root=forward(1.2, 1.0))
+        c["shoot" + suffix] = make(0.25, sequence([(0, aim), (0.05, recoil), (0.25, aim)]), False)
+        c["crouch_aim" + suffix] = make(1.6, lambda u, aim=aim: crouched(merge(aim, sway(u))), True)
+        c["crouch_shoot" + suffix] = make(0.25, sequence([(0, crouched(aim)), (0.05, crouched(recoil)),
+                                                           (0.25, crouched(aim))]), False)
+        if h["carry"] is None:  # the arms hang free: the first set's clips
+            for name in ("idle", "walk", "run", "turn_left", "turn_right", "crouch_idle", "crouch_walk"):
+                c[name + suffix] = c[name]
+            continue
+        carry = held(h["carry"], where=suffix + " carry")
+        c["idle" + suffix] = make(2.4, periodic(carry, breathe_body), True)
+        c["walk" + suffix] = make(1.0, upper(carry, walk), True, root=forward(1.4, 1.0))
+        c["run" + suffix] = make(0.7, upper(merge(carry, pose(spine=(8, 0, 0))), run), True, root=forward(4.0, 0.7))
+        c["turn_right" + suffix] = make(1.0, upper(merge(carry, pose(spine=(0, 10, 0), head=(0, 4, 0))), step), True)
+        c["turn_left" + suffix] = make(1.0, upper(merge(carry, pose(spine=(0, -10, 0), head=(0, -4, 0))), step), True)
+        c["crouch_idle" + suffix] = make(2.4, lambda u, carry=carry: crouched(merge(carry, breathe_body(u))), True)
+        legs = ("hips@p", "upperLegL", "upperLegR", "lowerLegL", "lowerLegR", "footL", "footR")
+
+        def crouch_carry(u, carry=carry):
+            moving = merge(CROUCH, crouch_walk(u))
+            out = {k: v for k, v in moving.items() if k in legs}
+            out.update({k: v for k, v in carry.items() if k not in legs})
+            return out
+        c["crouch_walk" + suffix] = make(1.1, crouch_carry, True, root=forward(0.8, 1.1))
     return c
 
 

@@ -66,12 +66,17 @@ struct ControllerBlendData {
     std::optional<std::vector<std::string>> parameters;
     std::vector<ControllerMotionData> motions;
 };
+struct ControllerVariantData {
+    std::string parameter;
+    std::vector<std::string> suffixes;
+};
 struct ControllerStateData {
     std::string name;
     float speed = 1;
     bool loop = false;
     std::optional<std::string> clip;
     std::optional<ControllerBlendData> blend;
+    std::optional<ControllerVariantData> variants;
 };
 struct ControllerConditionData {
     std::string parameter;
@@ -108,12 +113,17 @@ TOBBIN_REGISTER(ControllerBlendData) {
     t.field("parameters", &ControllerBlendData::parameters);
     t.field("motions", &ControllerBlendData::motions);
 }
+TOBBIN_REGISTER(ControllerVariantData) {
+    t.field("parameter", &ControllerVariantData::parameter);
+    t.field("suffixes", &ControllerVariantData::suffixes);
+}
 TOBBIN_REGISTER(ControllerStateData) {
     t.field("name", &ControllerStateData::name);
     t.field("speed", &ControllerStateData::speed, -AnimatorState::kMaxSpeed, AnimatorState::kMaxSpeed);
     t.field("loop", &ControllerStateData::loop);
     t.field("clip", &ControllerStateData::clip);
     t.field("blend", &ControllerStateData::blend);
+    t.field("variants", &ControllerStateData::variants);
 }
 TOBBIN_REGISTER(ControllerConditionData) {
     t.field("parameter", &ControllerConditionData::parameter);
@@ -179,6 +189,7 @@ AnimatorMotion readMotion(const std::string& name, const std::string& at, Reader
         return m;
     }
     m.clip = AnimationClip::load(name);
+    m.clipName = name;
     if (!m.clip) r.fault(at, "the clip '" + name + "' cannot be used");
     return m;
 }
@@ -194,6 +205,34 @@ int blendParameter(const AnimatorController& c, const std::string& name, const s
         return -1;
     }
     return p;
+}
+
+// A state played in variants: every motion once per suffix, its clip named with the suffix added,
+// the set chosen by an int parameter. A clip missing for a suffix plays the first set's clip.
+void readVariants(AnimatorController& c, AnimatorState& s, const ControllerVariantData& v, const std::string& at,
+                  Reader& r) {
+    if (v.suffixes.empty()) {
+        r.fault(at + ".suffixes", "expected a list of clip name endings");
+        return;
+    }
+    int p = blendParameter(c, v.parameter, at + ".parameter", r);
+    if (p < 0) return;
+    std::vector<AnimatorMotion> base = std::move(s.motions);
+    s.motions.clear();
+    for (size_t k = 0; k < v.suffixes.size(); ++k) {
+        for (const AnimatorMotion& m : base) {
+            AnimatorMotion copy = m;
+            copy.variant = static_cast<int>(k);
+            if (!m.clipName.empty() && !v.suffixes[k].empty()) {
+                std::string name = m.clipName + v.suffixes[k];
+                AnimatorMotion made = readMotion(name, at + ".suffixes." + std::to_string(k), r);
+                if (made.clip) copy.clip = made.clip, copy.clipName = name;
+            }
+            s.motions.push_back(std::move(copy));
+        }
+    }
+    s.variantParameter = p;
+    s.variantCount = static_cast<int>(v.suffixes.size());
 }
 
 void readBlend(AnimatorController& c, AnimatorState& s, const ControllerBlendData& b, const std::string& at,
@@ -267,6 +306,7 @@ void readStates(AnimatorController& c, const std::vector<ControllerStateData>& l
         } else {
             r.fault(at, "a state plays a \"clip\" or a \"blend\"");
         }
+        if (j.variants && !s.motions.empty()) readVariants(c, s, *j.variants, at + ".variants", r);
         // A state whose motions were all refused still runs, on a one-second empty motion.
         if (s.motions.empty()) {
             s.motions.emplace_back();
@@ -418,63 +458,73 @@ void AnimatorController::blendWeights(const AnimatorState& s, const std::vector<
                                       std::vector<float>& w) const {
     size_t n = s.motions.size();
     w.assign(n, 0.0f);
-    if (n == 1 || s.blendDimensions == 0) {
-        w[0] = 1.0f;
+    // The motions in play: all of them, or those of the variant the parameter picks.
+    size_t first = 0, count = n;
+    if (s.variantParameter >= 0 && s.variantCount > 0 && n % s.variantCount == 0) {
+        count = n / s.variantCount;
+        float v = values[s.variantParameter];
+        int k = std::isfinite(v) ? static_cast<int>(std::lround(std::clamp(v, 0.0f, float(s.variantCount - 1)))) : 0;
+        first = static_cast<size_t>(k) * count;
+    }
+    const AnimatorMotion* m = s.motions.data() + first;
+    float* out = w.data() + first;
+    if (count == 1 || s.blendDimensions == 0) {
+        out[0] = 1.0f;
         return;
     }
     auto value = [&](int k) { return s.blendParameters[k] >= 0 ? values[s.blendParameters[k]] : 0.0f; };
     if (s.blendDimensions == 1) {
         // Linear between the two neighbouring thresholds, held beyond the ends.
         float v = value(0);
-        if (v <= s.motions.front().threshold) {
-            w.front() = 1.0f;
+        if (v <= m[0].threshold) {
+            out[0] = 1.0f;
             return;
         }
-        if (v >= s.motions.back().threshold) {
-            w.back() = 1.0f;
+        if (v >= m[count - 1].threshold) {
+            out[count - 1] = 1.0f;
             return;
         }
-        for (size_t i = 0; i + 1 < n; ++i) {
-            float a = s.motions[i].threshold, b = s.motions[i + 1].threshold;
+        for (size_t i = 0; i + 1 < count; ++i) {
+            float a = m[i].threshold, b = m[i + 1].threshold;
             if (v >= a && v <= b) {
                 float f = b > a ? (v - a) / (b - a) : 0.0f;
-                w[i] = 1.0f - f;
-                w[i + 1] = f;
+                out[i] = 1.0f - f;
+                out[i + 1] = f;
                 return;
             }
         }
-        w.back() = 1.0f;
+        out[count - 1] = 1.0f;
         return;
     }
     // Two parameters: gradient bands. Each motion's influence falls from 1 at its own point to 0
     // at every other point, measured along the line to that point; the smallest of those wins.
     vec2 p(value(0), value(1));
     float total = 0;
-    for (size_t i = 0; i < n; ++i) {
-        vec2 pi = s.motions[i].position;
+    for (size_t i = 0; i < count; ++i) {
+        vec2 pi = m[i].position;
         float h = 1.0f;
-        for (size_t j = 0; j < n && h > 0; ++j) {
+        for (size_t j = 0; j < count && h > 0; ++j) {
             if (j == i) continue;
-            vec2 d = s.motions[j].position - pi;
+            vec2 d = m[j].position - pi;
             float len2 = glm::dot(d, d);
             if (len2 <= 1e-12f) continue;
             h = std::min(h, clamp01(1.0f - glm::dot(p - pi, d) / len2));
         }
-        w[i] = h;
+        out[i] = h;
         total += h;
     }
     if (total > 0) {
-        for (float& x : w)
-            x /= total;
+        for (size_t i = 0; i < count; ++i)
+            out[i] /= total;
         return;
     }
     size_t nearest = 0;
     float best = 1e30f;
-    for (size_t i = 0; i < n; ++i) {
-        vec2 d = s.motions[i].position - p;
+    for (size_t i = 0; i < count; ++i) {
+        vec2 d = m[i].position - p;
         if (glm::dot(d, d) < best) best = glm::dot(d, d), nearest = i;
     }
-    w[nearest] = 1.0f;
+    out[nearest] = 1.0f;
 }
 
 std::shared_ptr<AnimatorController> AnimatorController::parse(std::string_view name, std::string_view text,

@@ -19,6 +19,10 @@
 //      {"from": "Shoot", "to": "Grounded", "exitTime": 1, "duration": 0.15,
 //       "conditions": [{"parameter": "Forward", "mode": "greater", "threshold": 0.1}]}]}
 //
+// A state may be played in variants: "variants": {"parameter": "Hold", "suffixes": ["", "_rifle"]}
+// plays each of its motions' clips with the ending the parameter's value picks ("walk", "walk_rifle"),
+// so one state serves every way of holding a weapon.
+//
 // Condition modes: "if" and "ifNot" for bools and triggers, "greater", "less", "equals" and
 // "notEqual" for floats and ints. A transition fires when all its conditions hold and, if it has
 // an exit time, once the state's normalized time has reached it; "duration" is the cross-fade in
@@ -59,6 +63,8 @@ struct AnimatorMotion {
     float threshold = 0;                        // one-parameter blends
     vec2 position{0.0f};                        // two-parameter blends
     std::vector<int> trackBones;                // controller bone index of each of the clip's tracks
+    std::string clipName;
+    int variant = 0;  // the set of a state played in variants
 
     float length() const { return clip ? clip->length : 1.0f; }
 };
@@ -73,6 +79,10 @@ struct AnimatorState {
     int blendParameters[2] = {-1, -1};
     int blendDimensions = 0;  // 0: a single clip
     std::vector<int> transitions;
+    // A state played in variants keeps its motions set after set, one set per value of this int
+    // parameter (held within 0 … variantCount - 1).
+    int variantParameter = -1;
+    int variantCount = 0;
 };
 
 struct AnimatorTransition {

@@ -210,7 +210,13 @@ void BodyMotor::updateAnimation() {
     setParam(a, "Turn", std::clamp(pendingTurn / 90.0f, -1.0f, 1.0f));
     setParam(a, "OnGround", onGround);
     setParam(a, "Crouch", crouching);
-    setParam(a, "Aim", aiming && currentWeapon() != nullptr);
+    Firearm* gun = currentWeapon();
+    setParam(a, "Aim", aiming && gun != nullptr);
+    if (a->hasParameter("Hold")) {
+        WeaponHold hold = gun ? gun->hold : WeaponHold::Pistol;
+        if (hold == WeaponHold::Pistol && oneHanded) hold = WeaponHold::PistolOneHand;
+        a->setInteger("Hold", static_cast<int>(hold));
+    }
 }
 
 bool BodyMotor::equipWeapon(int index) {
@@ -319,6 +325,7 @@ TOBBIN_REGISTER(BodyMotor) {
     t.field("grenades", &BodyMotor::grenades);
     t.field("grenade", &BodyMotor::grenade);
     t.field("throwSpeed", &BodyMotor::throwSpeed);
+    t.field("oneHanded", &BodyMotor::oneHanded);
     t.property<bool>(
         "alive", [](BodyMotor& m) { return m.isAlive(); }, [](BodyMotor&, bool) {});
     t.op("equipWeapon", &BodyMotor::equipWeapon);

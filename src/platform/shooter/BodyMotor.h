@@ -83,6 +83,8 @@ public:
     int grenades = 3;
     TemplateRef grenade;
     float throwSpeed = 11.0f;
+    // Holds a pistol in one hand (a street thug's way) rather than in both.
+    bool oneHanded = false;
 
 protected:
     virtual void updateAnimation();

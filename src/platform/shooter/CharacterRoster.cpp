@@ -59,6 +59,27 @@ GameObject* CharacterRoster::nearestEnemy(const Combatant& actor, const vec3& po
     return best;
 }
 
+vec3 CharacterRoster::crowding(const Combatant& actor, const vec3& point, const GameObject* except, float radius) {
+    vec3 push(0.0f);
+    if (!(radius > 0.0f)) return push;
+    dropGone();
+    for (auto& e : entries()) {
+        Health* h = living(e);
+        if (!h || &h->gameObject() == except) continue;
+        Combatant* other = actorOf(e, *h);
+        if (!other || other == &actor || actor.isEnemyOf(*other)) continue;
+        vec3 away = point - h->gameObject().transform().position();
+        away.y = 0.0f;
+        float d = glm::length(away);
+        if (d >= radius) continue;
+        // Two standing on one spot part along a way of their own: the order they joined in.
+        vec3 dir = d > 1e-3f ? away / d : vec3(std::sin(static_cast<float>(&e - entries().data())), 0.0f,
+                                                  std::cos(static_cast<float>(&e - entries().data())));
+        push += dir * (1.0f - d / radius);
+    }
+    return push;
+}
+
 int CharacterRoster::count() {
     int n = 0;
     for (auto& e : entries())

@@ -33,6 +33,11 @@ public:
     // entries without copying them: every enemy brain without a target asks it each frame.
     static GameObject* nearestEnemy(const Combatant& actor, const vec3& point, const GameObject* except);
 
+    // How the living friends of `actor` (characters he is no enemy of) crowd `point` on the
+    // ground: the sum over those nearer than `radius` of the way away from each, weighted from 1
+    // touching to 0 at the radius; zero when none is near. `except` (himself) is left out.
+    static vec3 crowding(const Combatant& actor, const vec3& point, const GameObject* except, float radius);
+
     static void add(Health& health);
     static void remove(Health& health);
     static void clear();

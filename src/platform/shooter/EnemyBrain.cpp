@@ -13,6 +13,7 @@ namespace tobbin {
 void EnemyBrain::awake() {
     static int brains = 0;
     sightPhase_ = static_cast<float>(brains++ % 5 + 1) / 5.0f;
+    crowdLeft_ = kSightPeriod * sightPhase_;
     motor_ = getComponent<BodyMotor>();
     actor_ = getComponent<Combatant>();
     health_ = Health::of(gameObject());
@@ -142,6 +143,18 @@ void EnemyBrain::steerTo(const vec3& point, float stopWithin) {
     motor_->moveInput = d > stopWithin ? to / d : vec3(0.0f);
 }
 
+void EnemyBrain::keepApart(float dt) {
+    crowdLeft_ -= dt;
+    if (crowdLeft_ <= 0.0f) {
+        crowdLeft_ = kSightPeriod;
+        crowd_ = actor_ ? CharacterRoster::crowding(*actor_, transform().position(), &gameObject(), personalSpace)
+                        : vec3(0.0f);
+    }
+    if (sqrMagnitude(crowd_) < 0.0025f) return;
+    // A push past a few friends is still one step's worth; the way he was going keeps its share.
+    motor_->moveInput = clampMagnitude(motor_->moveInput + crowd_ * 1.5f, 1.0f);
+}
+
 void EnemyBrain::update() {
     if (!motor_) return;
     if (!motor_->isAlive()) {
@@ -256,6 +269,7 @@ void EnemyBrain::update() {
         case BrainState::Dead:
             break;
     }
+    if (state != BrainState::Cover && state != BrainState::Dead) keepApart(dt);
 }
 
 TOBBIN_REGISTER_ENUM(BrainState,
@@ -278,6 +292,7 @@ TOBBIN_REGISTER(EnemyBrain) {
     t.field("coverTag", &EnemyBrain::coverTag);
     t.field("eyeHeight", &EnemyBrain::eyeHeight);
     t.field("keepDistance", &EnemyBrain::keepDistance);
+    t.field("personalSpace", &EnemyBrain::personalSpace);
     t.field("weaponIndex", &EnemyBrain::weaponIndex);
 }
 

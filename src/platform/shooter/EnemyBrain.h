@@ -10,6 +10,9 @@
 // needed for the open levels the gangs hold. A gang does not pile onto one man: a gangster whose
 // line of fire is blocked by one of his own side, once within firing distance, steps sideways
 // round the target to find a clear line instead of pushing into the back of the man in front.
+// Nor does it bunch: a gangster with a friend nearer than `personalSpace` steps away from him,
+// on patrol, chasing and firing alike, so a gang spreads out rather than standing shoulder to
+// shoulder.
 
 #include <vector>
 
@@ -53,6 +56,8 @@ public:
     float eyeHeight = 1.5f;
     // How near he comes to the one he fights, centre to centre: two bodies and a step between.
     float keepDistance = 1.6f;
+    // How far apart friends keep, centre to centre.
+    float personalSpace = 2.4f;
     int weaponIndex = 0;  // the Loadout position he fights with; -1 unarmed
 
 private:
@@ -63,6 +68,8 @@ private:
     Sight sightOf(const GameObject& who) const;
     void sidestep(const vec3& around);
     void steerTo(const vec3& point, float stopWithin);
+    // Adds the step away from crowding friends to the motor's move, looked at ten times a second.
+    void keepApart(float dt);
     vec3 chestOf(const GameObject& o) const { return o.transform().position() + vec3(0, 1.2f, 0); }
 
     BodyMotor* motor_ = nullptr;
@@ -87,6 +94,8 @@ private:
     Sight lastSight_ = Sight::Blocked;
     float sightLeft_ = 0.0f;
     float sightPhase_ = 1.0f;
+    vec3 crowd_{0.0f};
+    float crowdLeft_ = 0.0f;
     static constexpr float kRetarget = 0.5f;
     static constexpr float kSightPeriod = 0.1f;
     static constexpr float kSideTime = 2.0f;

@@ -3,6 +3,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/LineRenderer.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/shooter/Combatant.h"
 #include "platform/shooter/Health.h"
 #include "platform/shooter/Projectile.h"
@@ -20,6 +21,11 @@ void Firearm::awake() {
     if (magazine > 0 && ammo > magazine) ammo = magazine;
     if (GameObject* t = gameObject().findInChildren("Tracer")) tracer_ = t->getComponent<LineRenderer>();
     if (tracer_) tracer_->gameObject().setActive(false);
+    flash_ = gameObject().findInChildren("Flash");
+    if (flash_) flash_->setActive(false);
+    if (GameObject* o = gameObject().findInChildren("Shells")) shells_ = o->getComponent<ParticleSystem>();
+    if (GameObject* o = gameObject().findInChildren("Smoke")) smoke_ = o->getComponent<ParticleSystem>();
+    if (GameObject* o = gameObject().findInChildren("Rotor")) rotor_ = &o->transform();
 }
 
 void Firearm::update() {
@@ -35,6 +41,15 @@ void Firearm::update() {
     if (tracerLeft_ > 0.0f) {
         tracerLeft_ -= dt;
         if (tracerLeft_ <= 0.0f && tracer_) tracer_->gameObject().setActive(false);
+    }
+    if (flashLeft_ > 0.0f) {
+        flashLeft_ -= dt;
+        if (flashLeft_ <= 0.0f && flash_) flash_->setActive(false);
+    }
+    if (spinLeft_ > 0.0f && rotor_ && spinDown > 0.0f) {
+        float rate = spinSpeed * std::min(1.0f, spinLeft_ / spinDown);
+        rotor_->setLocalRotation(rotor_->localRotation() * angleAxis(rate * dt, kForward));
+        spinLeft_ = std::max(0.0f, spinLeft_ - dt);
     }
 }
 
@@ -273,7 +288,20 @@ void Firearm::showShot(const Shot& shot) {
         tracer_->setPosition(1, shot.end);
         tracerLeft_ = tracerTime;
     }
+    if (isMelee) return;
+    if (flash_) {
+        // Each flash turned its own way about the barrel, so rapid fire does not flicker one shape.
+        flash_->setActive(true);
+        std::uniform_real_distribution<float> roll(0.0f, 360.0f);
+        flash_->transform().setLocalRotation(angleAxis(roll(random_), kForward));
+        flashLeft_ = flashTime;
+    }
+    if (shells_) shells_->emit(1);
+    if (spinSpeed > 0.0f) spinLeft_ = spinDown;
+    if (smoke_ && smokePuff > 0) smoke_->emit(smokePuff);
 }
+
+TOBBIN_REGISTER_ENUM(WeaponHold, {{"Pistol", 0}, {"PistolOneHand", 1}, {"Rifle", 2}, {"Launcher", 3}, {"Gatling", 4}});
 
 TOBBIN_REGISTER(Firearm) {
     t.field("damage", &Firearm::damage);
@@ -291,6 +319,11 @@ TOBBIN_REGISTER(Firearm) {
     t.field("projectile", &Firearm::projectile);
     t.field("shotSound", &Firearm::shotSound);
     t.field("tracerTime", &Firearm::tracerTime);
+    t.field("hold", &Firearm::hold);
+    t.field("flashTime", &Firearm::flashTime);
+    t.field("smokePuff", &Firearm::smokePuff);
+    t.field("spinSpeed", &Firearm::spinSpeed);
+    t.field("spinDown", &Firearm::spinDown);
     t.field("shotsFired", &Firearm::shotsFired);
     t.op("reload", &Firearm::reload);
     t.property<bool>(

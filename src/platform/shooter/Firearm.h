@@ -17,7 +17,12 @@ namespace tobbin {
 
 class Combatant;
 class LineRenderer;
+class ParticleSystem;
 class Projectile;
+
+// How a character holds the weapon, which picks the clips he stands, walks and aims with: a
+// pistol in both hands (or one), a rifle at the shoulder, a launcher on it, a gatling at the hip.
+enum class WeaponHold { Pistol = 0, PistolOneHand = 1, Rifle = 2, Launcher = 3, Gatling = 4 };
 
 class Firearm : public Component {
 public:
@@ -63,6 +68,15 @@ public:
     TemplateRef projectile;  // a visible projectile to launch with each shot
     std::string shotSound;   // clip played on this object's (or the owner's) AudioSource
     float tracerTime = 0.06f;
+    WeaponHold hold = WeaponHold::Pistol;
+    // The shot's show, from children of these names when the gun has them: "Flash" (the muzzle's
+    // fire and light) is shown for flashTime, "Shells" gives off one spent case and "Smoke" a puff.
+    float flashTime = 0.05f;
+    int smokePuff = 4;
+    // A child "Rotor" (a gatling's barrels) turns about the barrel at this rate while the gun
+    // fires, winding down over spinDown seconds after the last shot; 0 leaves it still.
+    float spinSpeed = 0.0f;
+    float spinDown = 0.4f;
     int shotsFired = 0;
 
 protected:
@@ -89,6 +103,12 @@ private:
     float reloadLeft_ = 0.0f;
     float tracerLeft_ = 0.0f;
     LineRenderer* tracer_ = nullptr;
+    GameObject* flash_ = nullptr;
+    ParticleSystem* shells_ = nullptr;
+    ParticleSystem* smoke_ = nullptr;
+    float flashLeft_ = 0.0f;
+    Transform* rotor_ = nullptr;
+    float spinLeft_ = 0.0f;
     Shot lastShot_;
     std::mt19937 random_{7u};
 };

@@ -1,14 +1,20 @@
 // No character is ever drawn in the pose its rig was built in (stiff, every bone straight): in
 // every scene of the game, each level's content included, every figure on screen after its first
-// second has a pose of its own, whether an animation, a ragdoll or a held pose gave it.
+// second has a pose of its own, whether an animation, a ragdoll or a held pose gave it. Beyond
+// what the levels place, every gang's every look, the boss, and the pedestrians (who also climb
+// out of the traffic's cars) stand, fight and lie dead posed, with each weapon the hero holds.
 
 #include <gtest/gtest.h>
 
 #include "game/flow/LevelSelectionManager.h"
 #include "platform/anim/Animator.h"
+#include "platform/core/DataNode.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/shooter/BodyMotor.h"
 #include "platform/shooter/Health.h"
+#include "platform/shooter/Loadout.h"
+#include "platform/shooter/PlayerControls.h"
 #include "support/GameFixture.h"
 
 namespace tobbin {
@@ -71,6 +77,18 @@ std::vector<std::string> figuresInBindPose(int* seen = nullptr) {
         }
         for (auto& c : o.children())
             pending.push_back(c.get());
+    }
+    return out;
+}
+
+// Every template of every gang (assets/data/gangs.json, which tools/city/gangsters.py writes).
+std::vector<std::string> gangTemplates() {
+    std::vector<std::string> out;
+    DataDocument doc = DataDocument::read((Assets::root() / "data" / "gangs.json").string());
+    DataNode gangs = doc.root();
+    for (size_t g = 0; g < gangs.size(); ++g) {
+        for (size_t k = 0; k < gangs[g].size(); ++k)
+            out.push_back(gangs[g][k].asString());
     }
     return out;
 }
@@ -141,6 +159,65 @@ TEST_F(NoBindPoseTest, NoLevelDrawsAFigureInItsBindPoseAliveOrDead) {
         frames(60);
         expectNoneInBindPose("level 1, the gangsters dead");
     }
+}
+
+TEST_F(NoBindPoseTest, EveryGangLookAndPedestrianIsPosedStandingFightingAndDead) {
+    std::vector<std::string> kinds = gangTemplates();
+    ASSERT_GE(kinds.size(), 13u) << "three looks for each of four gangs, and the boss";
+    for (int i = 0; i < 6; ++i) {
+        kinds.push_back(str("Walker", i));
+        kinds.push_back(str("Wanderer", i));
+    }
+    ASSERT_TRUE(Runtime::get().loadScene("LevelSelection"));
+    frames(1);
+    LevelSelectionManager::instance->selectedLevelNumber = 1;
+    ASSERT_TRUE(Runtime::get().loadScene("GamePlay"));
+    frames(10);
+    std::vector<GameObject*> players = Runtime::get().scene().findWithTag("Player");
+    ASSERT_FALSE(players.empty());
+    GameObject* hero = players.front();
+    vec3 at = hero->transform().position();
+    std::vector<GameObject*> made;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        // In two rows ahead of the hero, apart enough to stand where they were put.
+        vec3 p = at + vec3(-12.0f + 2.5f * static_cast<float>(i % 10), 0.05f, 9.0f + 3.0f * static_cast<float>(i / 10));
+        GameObject* o = Runtime::get().instantiate(kinds[i], p, quat(1, 0, 0, 0));
+        ASSERT_NE(o, nullptr) << kinds[i];
+        made.push_back(o);
+    }
+    frames(60);
+    expectNoneInBindPose("standing");
+    // Each is drawn, and so counted by the check.
+    for (size_t i = 0; i < made.size(); ++i) {
+        bool drawnFigure = false;
+        for (auto* a : made[i]->getComponentsInChildren<Animator>(true))
+            drawnFigure = drawnFigure || drawn(a->gameObject());
+        EXPECT_TRUE(drawnFigure) << kinds[i] << " is not drawn";
+    }
+    // The hero with each of his weapons, aiming: every hold has its clips.
+    auto* motor = hero->getComponent<BodyMotor>();
+    auto* loadout = hero->getComponent<Loadout>();
+    ASSERT_TRUE(motor && loadout);
+    // His controls would take the aim back each frame: the test holds it.
+    auto* controls = hero->getComponent<PlayerControls>();
+    ASSERT_NE(controls, nullptr);
+    controls->setEnabled(false);
+    for (int w = 0; w < loadout->count(); ++w) {
+        SCOPED_TRACE(str("weapon ", w));
+        motor->equipWeapon(w);
+        motor->aiming = true;
+        frames(20);
+        expectNoneInBindPose(str("the hero aiming weapon ", w));
+    }
+    // The gangsters fight (the hero is near), then all fall.
+    frames(180);
+    expectNoneInBindPose("fighting");
+    for (GameObject* o : made) {
+        Health* h = Health::of(*o);
+        if (h && h->isAlive()) h->applyDamage(1e6f);
+    }
+    frames(90);
+    expectNoneInBindPose("dead");
 }
 
 }  // namespace

@@ -262,6 +262,44 @@ TEST_F(AnimatorTest, OneParameterBlendPlaysTheClipOfTheStep) {
     }
 }
 
+TEST_F(AnimatorTest, AStateInVariantsPlaysTheClipsOfTheVariantItsParameterPicks) {
+    // "Nod" in two variants; "Lean" blends nodding into leaning, whose "_side" clip is missing.
+    Log::clear();
+    auto c = AnimatorController::parse("held", R"({
+        "parameters": [{"name": "hold", "type": "int"}, {"name": "Forward", "type": "float"}],
+        "states": [
+          {"name": "Nod", "clip": "nod", "variants": {"parameter": "hold", "suffixes": ["", "_side"]}},
+          {"name": "Lean", "variants": {"parameter": "hold", "suffixes": ["", "_side"]},
+           "blend": {"parameter": "Forward", "motions": [{"clip": "nod", "threshold": 0},
+                                                         {"clip": "lean", "threshold": 1}]}}]})",
+                                         "controllers/held.json");
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(Log::contains("controllers/held.json: states.1.variants.suffixes.1: no clip named 'lean_side'"));
+    animator->setController(c);
+    animator->play("Nod");
+    struct Case {
+        int hold;
+        vec3 head;
+    };
+    // Values past the last variant hold at it, below the first at the first.
+    for (Case k : {Case{0, {20, 0, 0}}, Case{1, {0, 40, 0}}, Case{7, {0, 40, 0}}, Case{-2, {20, 0, 0}}}) {
+        SCOPED_TRACE(k.hold);
+        animator->setInteger("hold", k.hold);
+        frames(2);
+        expectRotation(bone("hips/spine/head").localRotation(), k.head);
+    }
+    // The blend inside a variant; the missing clip's place is taken by the first variant's.
+    animator->play("Lean");
+    animator->setInteger("hold", 1);
+    animator->setFloat("Forward", 0.0f);
+    frames(2);
+    expectRotation(bone("hips/spine/head").localRotation(), {0, 40, 0});
+    animator->setFloat("Forward", 1.0f);
+    frames(2);
+    expectRotation(bone("hips/spine").localRotation(), {10, 0, 0});
+    expectRotation(bone("hips/spine/head").localRotation(), {0, 0, 0});
+}
+
 TEST(AnimatorBlend, TwoParameterWeightsAreExactAtEachMotionAndSumToOne) {
     AnimatorController c;
     c.parameters = {{"x", AnimatorParameterType::Float, 0}, {"y", AnimatorParameterType::Float, 0}};

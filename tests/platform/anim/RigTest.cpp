@@ -43,8 +43,26 @@ const BoneAt kRig[] = {
     {"footR", "lowerLegR", {0, -0.45f, 0}},
 };
 
-const char* const kFigures[] = {"Humanoid",   "Character0", "Character1", "Character2",
-                                "Character3", "Character4", "HeroLook"};
+const char* const kFigures[] = {"Humanoid",
+                                "Character0",
+                                "Character1",
+                                "Character2",
+                                "Character3",
+                                "Character4",
+                                "HeroLook",
+                                "GangsterLookStreet1",
+                                "GangsterLookStreet2",
+                                "GangsterLookStreet3",
+                                "GangsterLookRedhand1",
+                                "GangsterLookRedhand2",
+                                "GangsterLookRedhand3",
+                                "GangsterLookSmuggler1",
+                                "GangsterLookSmuggler2",
+                                "GangsterLookSmuggler3",
+                                "GangsterLookBiker1",
+                                "GangsterLookBiker2",
+                                "GangsterLookBiker3",
+                                "GangsterLookBoss"};
 const char* const kWeapons[] = {"WeaponStick",  "WeaponPistol",  "WeaponRifle1",
                                 "WeaponRifle2", "WeaponGatling", "WeaponBazooka"};
 

@@ -4,6 +4,7 @@
 
 #include "ShooterFixture.h"
 #include "platform/physics/SphereCollider.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/shooter/EnemyBrain.h"
 #include "platform/shooter/HitZone.h"
 #include "platform/shooter/Projectile.h"
@@ -287,6 +288,91 @@ TEST_F(ShooterTest, AGangsterWhoseLineIsBlockedByAFriendStepsRoundInsteadOfPushi
     EXPECT_LT(glm::length(vec3(shoved.x, 0, shoved.z)), 0.2f) << "his mate was pushed";
     vec3 gap = enemy.transform().position() - hero.transform().position();
     EXPECT_GT(glm::length(vec3(gap.x, 0, gap.z)), 6.0f) << "he stepped aside, not forward";
+}
+
+TEST_F(ShooterTest, AShotShowsItsFlashBrieflyAndThrowsACaseAndSmokeWhileASwingShowsNone) {
+    // A gun's rotor (a gatling's barrels) also turns while it fires, and winds down after.
+    auto& shooter = character("Shooter", {0, 0, 0}, 0);
+    for (bool melee : {false, true}) {
+        SCOPED_TRACE(melee ? "a bat" : "a gun");
+        auto& g = Runtime::get().createObject("Gun", &shooter);
+        g.setActive(false);
+        auto& flash = Runtime::get().createObject("Flash", &Runtime::get().createObject("Point", &g));
+        auto& shells = Runtime::get().createObject("Shells", &g).addComponent<ParticleSystem>();
+        auto& smoke = Runtime::get().createObject("Smoke", &g).addComponent<ParticleSystem>();
+        Transform& rotor = Runtime::get().createObject("Rotor", &g).transform();
+        for (ParticleSystem* p : {&shells, &smoke}) {
+            p->playOnAwake = false;
+            p->emissionRate = 0;
+        }
+        auto& gun = g.addComponent<Firearm>();
+        gun.isMelee = melee;
+        gun.smokePuff = 3;
+        gun.spinSpeed = 900.0f;
+        g.setActive(true);
+        frames(1);
+        EXPECT_FALSE(flash.activeSelf()) << "dark before the shot";
+        ASSERT_TRUE(gun.fire({0, 1.5f, 0}, {0, 0, 1}, shooter.getComponent<Combatant>()));
+        EXPECT_EQ(flash.activeSelf(), !melee);
+        EXPECT_EQ(shells.particleCount(), melee ? 0 : 1);
+        EXPECT_EQ(smoke.particleCount(), melee ? 0 : 3);
+        frames(4);  // past the 0.05 s of the flash
+        EXPECT_FALSE(flash.activeSelf());
+        EXPECT_EQ(angleBetween(rotor.localRotation(), quat(1, 0, 0, 0)) > 1.0f, !melee) << "the barrels turn";
+        frames(30);
+        quat wound = rotor.localRotation();
+        frames(10);
+        EXPECT_LT(angleBetween(rotor.localRotation(), wound), 0.01f) << "and come to a stop";
+        Runtime::get().destroy(g);
+        frames(1);
+    }
+}
+
+TEST_F(ShooterTest, AGangSpreadsOutInsteadOfStandingShoulderToShoulder) {
+    struct Case {
+        const char* what;
+        std::vector<vec3> at;
+        bool fighting;
+    } const cases[] = {
+        {"four a metre apart, fighting", {{-1.5f, 0, 10}, {-0.5f, 0, 10}, {0.5f, 0, 10}, {1.5f, 0, 10}}, true},
+        {"two on one spot, at ease", {{0, 0, 10}, {0, 0, 10}}, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto& hero = character("Hero", {0, 0, 0}, 0, 0, [](GameObject& o) { o.addComponent<BodyMotor>(); });
+        std::vector<GameObject*> gang;
+        for (vec3 p : k.at) {
+            gang.push_back(&character("Gunman", p, 1, 180, [](GameObject& o) {
+                o.addComponent<BodyMotor>();
+                o.addComponent<EnemyBrain>().weaponIndex = -1;
+            }));
+        }
+        frames(5);
+        for (GameObject* g : gang) {
+            if (k.fighting) g->getComponent<EnemyBrain>()->alertTo(hero);
+        }
+        frames(240);
+        float closest = 1e9f;
+        for (size_t i = 0; i < gang.size(); ++i) {
+            for (size_t j = i + 1; j < gang.size(); ++j) {
+                vec3 d = gang[i]->transform().position() - gang[j]->transform().position();
+                closest = std::min(closest, glm::length(vec3(d.x, 0, d.z)));
+            }
+        }
+        EXPECT_GT(closest, 2.0f) << "the closest two";
+        for (GameObject* g : gang) {
+            vec3 p = g->transform().position();
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.z));
+            EXPECT_LT(glm::length(vec3(p.x, 0, p.z - 10)), 6.0f) << "he kept near his post";
+            if (k.fighting) {
+                EXPECT_TRUE(g->getComponent<EnemyBrain>()->alerted);
+            }
+        }
+        for (GameObject* g : gang)
+            Runtime::get().destroy(*g);
+        Runtime::get().destroy(hero);
+        frames(1);
+    }
 }
 
 // Close quarters: the hero at the origin facing +z, the follow camera over his right shoulder, a

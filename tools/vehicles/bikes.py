@@ -60,19 +60,21 @@ MATERIALS = {
 
 # Per kind, in road heights (y = 0 on the road) and lengths from the middle of the wheelbase:
 # wheel radii and widths, the wheels' places, the head stock (where the fork's axis meets the
-# frame), the seat's top, mass and tuning.
+# frame), the seat's top, mass and tuning. The driving model's springs, brakes and the push down
+# in the air are sized for a body of about a tonne, which the bikes' masses follow.
 KINDS = {
     "SportBike": {
         "origin": 0.55, "radius": 0.31, "front": 0.72, "back": -0.7, "tyre": (0.13, 0.18),
-        "head": (0.5, 0.98), "seat": (-0.2, 0.875), "mass": 200, "paint": "BikePaintSport",
+        "head": (0.5, 0.98), "seat": (-0.2, 0.875), "mass": 1000, "paint": "BikePaintSport",
         "box": (0.34, 1.02, -0.85, 0.85, 0.46),
-        "tuning": {"bikePower": 125, "shiftPower": 165, "LimitForwardSpeed": 230, "maxSteerAngle": 30}},
+        "tuning": {"bikePower": 125, "shiftPower": 165, "LimitForwardSpeed": 230, "maxSteerAngle": 30,
+                   "stiffness": 2.4}},
     "Scooter": {
         "origin": 0.45, "radius": 0.24, "front": 0.62, "back": -0.62, "tyre": (0.12, 0.13),
-        "head": (0.45, 0.88), "seat": (-0.25, 0.845), "mass": 130, "paint": "BikePaintScooter",
+        "head": (0.45, 0.88), "seat": (-0.25, 0.845), "mass": 800, "paint": "BikePaintScooter",
         "box": (0.26, 0.9, -0.82, 0.68, 0.46),
         "tuning": {"bikePower": 95, "shiftPower": 130, "LimitForwardSpeed": 170, "maxSteerAngle": 32,
-                   "shiftUpRPM": 3600}},
+                   "shiftUpRPM": 3600, "stiffness": 2.0}},
 }
 
 # Traffic tuning (as tools/vehicles/traffic.py's cars): cruising throttle, steering smoothing and
@@ -136,8 +138,7 @@ def bike_wheel(name, kind_name, radius, width, front):
         parts.append(cyl_x("Hub", [-width * 0.53, 0, 0], d * 0.2, 0.014, "CarChrome"))
     if front:
         parts.append(cyl_x("BrakeDisc", [-width * 0.5 - 0.012, 0, 0], d * 0.62, 0.008, "BikeDisc"))
-    return {"name": name, "children": parts,
-            "components": [{"type": "SphereCollider", "radius": radius, "enabled": False}]}
+    return {"name": name, "children": parts}
 
 
 def lamp_light(name, pos, size, rng=1.4):

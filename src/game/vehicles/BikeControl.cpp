@@ -434,7 +434,7 @@ void BikeControl::boost(float dt) {
     }
 }
 
-void BikeControl::groundContact(BikeWheelComponent& w, size_t index, bool anyGrounded) {
+void BikeControl::groundContact(BikeWheelComponent& w, size_t index, bool inTheAir) {
     WheelCollider& c = *w.collider;
     Transform* axle = w.axle.tryGet();
     auto* marks = c.gameObject().getComponent<WheelSkidmarks>();
@@ -465,9 +465,8 @@ void BikeControl::groundContact(BikeWheelComponent& w, size_t index, bool anyGro
         p.y = w.startPos.y - travel;
         axle->setLocalPosition(p);
     }
-    if (!anyGrounded) {
+    if (inTheAir) {
         if (Rigidbody* body = myRigidbody.tryGet()) {
-            body->setCenterOfMass(vec3(0.0f, 0.2f, 0.0f));
             body->setAngularDrag(kAirDrag);
             body->addForce(vec3(0.0f, -kAirborneForce, 0.0f));
         }
@@ -485,24 +484,48 @@ void BikeControl::drive(const VehicleInput& input, float dt) {
     if (st == VehicleStatus::EmptyOff && noControls && !crash) {
         if (body->isSleeping()) {
             speed = 0.0f;
+            awakeSteps_ = 0;
             if (AIVehicle* ai = AIVScript.tryGet()) ai->vehicleSpeed = 0.0f;
             return;
         }
-        if (driving::parkedAsleep(*body, parkedStill_, dt)) return;
+        if (driving::parkedAsleep(*body, parkedStill_, dt)) {
+            awakeSteps_ = 0;
+            return;
+        }
     } else {
         parkedStill_ = 0.0f;
     }
+    if (body->isSleeping()) awakeSteps_ = 0;
+    awakeSteps_ = std::min(awakeSteps_ + 1, 2);
 
-    speed = magnitude(body->velocity()) * driving::kSpeedUnit;
+    // A body that has gone to sleep still reports the slow drift it fell asleep at: it is at rest,
+    // and the throttle wakes it.
+    if (body->isSleeping() && input.throttle != 0.0f) body->wakeUp();
+    speed = body->isSleeping() ? 0.0f : magnitude(body->velocity()) * driving::kSpeedUnit;
     if (AIVehicle* ai = AIVScript.tryGet()) ai->vehicleSpeed = speed;
 
-    // Upright by the roll lock, or loose when crashed.
+    // Off the ground: both wheels found no ground. A body whose centre of mass moves is built
+    // again and its wheels look for the ground afresh, so a single step without contact (just
+    // after such a change, or after waking) is no jump; the bike is in the air from the second.
+    bool anyGrounded = false;
+    for (const BikeWheelComponent& w : wheels)
+        if (const WheelCollider* c = w.collider.tryGet(); c && c->isGrounded()) anyGrounded = true;
+    airSteps_ = anyGrounded ? 0 : std::min(airSteps_ + 1, kJumpSteps);
+    const bool inTheAir = airSteps_ >= kJumpSteps && awakeSteps_ > 1;
+
+    // Upright: the turn about the bike's own roll axis is taken out before every step (the
+    // body's rotation freeze, a zero inertia about that axis, lets a hard landing spin it up).
+    // Crashed, it is a loose body.
     if (crash) {
-        body->setConstraints(RigidbodyConstraints::None);
         body->setCenterOfMass(vec3(0.0f));
     } else {
-        body->setConstraints(RigidbodyConstraints::FreezeRotationZ);
-        body->setCenterOfMass(bikeSetting.shiftCentre);
+        body->setCenterOfMass(inTheAir ? kAirCentre : bikeSetting.shiftCentre);
+        const quat turn = transform().rotation();
+        vec3 local = glm::inverse(turn) * body->angularVelocity();
+        if (local.z != 0.0f) {
+            local.z = 0.0f;
+            body->setAngularVelocity(turn * local);
+        }
     }
 
     takeControls(input);
@@ -518,10 +541,6 @@ void BikeControl::drive(const VehicleInput& input, float dt) {
 
     updateBrakeLights(st);
     wantedRPM = driving::kRevLimit * accel * 0.1f + wantedRPM * 0.9f;
-
-    bool anyGrounded = false;
-    for (const BikeWheelComponent& w : wheels)
-        if (const WheelCollider* c = w.collider.tryGet(); c && c->isGrounded()) anyGrounded = true;
 
     float driveRpm = 0.0f;
     for (size_t i = 0; i < wheels.size(); ++i) {
@@ -542,7 +561,7 @@ void BikeControl::drive(const VehicleInput& input, float dt) {
         boost(dt);
         w.rotation = repeat(w.rotation + dt * c->rpm() * 360.0f / 60.0f, 360.0f);
         if (Transform* model = w.wheel.tryGet()) model->setLocalRotation(eulerToQuat(vec3(w.rotation, 0.0f, 0.0f)));
-        groundContact(w, i, anyGrounded);
+        groundContact(w, i, inTheAir);
     }
 
     const float torque = driving::engineTorque(*this, bikeSetting.gears, driveRpm);

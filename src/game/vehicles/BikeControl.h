@@ -101,6 +101,8 @@ public:
     static constexpr float kHoldBrake = 3000.0f;        // holds a bike without throttle
     static constexpr float kAirborneForce = 10000.0f;   // down, per wheel, with both wheels off the ground
     static constexpr float kAirDrag = 1.0f;             // angular drag in the air
+    static constexpr vec3 kAirCentre{0.0f, 0.2f, 0.0f};  // centre of mass in the air
+    static constexpr int kJumpSteps = 2;               // steps without ground that make a jump
     static constexpr float kGroundDrag = 10.0f;         // angular drag on the ground
     static constexpr float kBoostVolume = 0.3f;
     static constexpr float kBrakeLightFactor = 0.1f;    // per physics step
@@ -189,7 +191,7 @@ private:
     void crashMode(BikeWheelComponent& w);
     void brakesAndGrip(BikeWheelComponent& w, size_t index);
     void boost(float dt);
-    void groundContact(BikeWheelComponent& w, size_t index, bool anyGrounded);
+    void groundContact(BikeWheelComponent& w, size_t index, bool inTheAir);
     void riderAndBody(float dt);
     VehicleStatus status() const;
 
@@ -197,6 +199,8 @@ private:
     bool built_ = false;
     Ref<VehicleDriverInput> driverInput_;
     float parkedStill_ = 0.0f;
+    int awakeSteps_ = 0;  // physics steps since the body last slept, up to 2
+    int airSteps_ = 0;    // physics steps with neither wheel on the ground, up to kJumpSteps
     bool sinking_ = false;
 };
 

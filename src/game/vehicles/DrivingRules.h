@@ -130,12 +130,14 @@ float engineTorque(Model& m, const std::vector<float>& gears, float averageRpm) 
 }
 
 // One drive wheel's motor torque: nothing when it already turns faster than wanted, without
-// throttle or in neutral; above the speed limit of the gear it brakes instead.
+// throttle, in neutral, or while the throttle pulled back in a forward gear brakes (the brakes
+// lock the wheel at 0 rpm, which is not faster than the wanted 0, and the engine would push the
+// vehicle on at a crawl against them); above the speed limit of the gear it brakes instead.
 template <class Model, class Setting, class Wheel>
 void driveWheel(Wheel& c, const Model& m, const Setting& s, float torque) {
     if (std::abs(c.rpm()) > std::abs(m.wantedRPM)) {
         c.motorTorque = 0.0f;
-    } else if (m.brake || m.accel == 0.0f || m.NeutralGear) {
+    } else if (m.brake || m.accel == 0.0f || m.NeutralGear || (m.accel < 0.0f && m.currentGear > 0)) {
         c.motorTorque = 0.0f;
     } else if ((m.currentGear > 0 && m.speed < s.LimitForwardSpeed) ||
                (m.currentGear == 0 && m.speed < s.LimitBackwardSpeed)) {

@@ -68,13 +68,13 @@ KINDS = {
         "head": (0.5, 0.98), "seat": (-0.2, 0.875), "mass": 1000, "paint": "BikePaintSport",
         "box": (0.34, 1.02, -0.85, 0.85, 0.46),
         "tuning": {"bikePower": 125, "shiftPower": 165, "LimitForwardSpeed": 230, "maxSteerAngle": 30,
-                   "stiffness": 2.4}},
+                   "stiffness": 4.5}},
     "Scooter": {
         "origin": 0.45, "radius": 0.24, "front": 0.62, "back": -0.62, "tyre": (0.12, 0.13),
         "head": (0.45, 0.88), "seat": (-0.25, 0.845), "mass": 800, "paint": "BikePaintScooter",
         "box": (0.26, 0.9, -0.82, 0.68, 0.46),
         "tuning": {"bikePower": 95, "shiftPower": 130, "LimitForwardSpeed": 170, "maxSteerAngle": 32,
-                   "shiftUpRPM": 3600, "stiffness": 2.0}},
+                   "shiftUpRPM": 3600, "stiffness": 4.0}},
 }
 
 # Traffic tuning (as tools/vehicles/traffic.py's cars): cruising throttle, steering smoothing and

@@ -259,6 +259,7 @@ TRAFFIC_KINDS = ["TrafficHatchback", "TrafficSaloon", "TrafficTaxi", "TrafficVan
 # The traffic's motorbikes (tools/vehicles/bikes.py), drawn by the spawner like the cars.
 TRAFFIC_BIKE_KINDS = ["TrafficSportBike", "TrafficScooter"]
 BIKE_KINDS = ["SportBike", "Scooter"]
+BIKE_KERB_STEP = 2.6  # from a parking place's middle up onto the pavement beside it
 # The spawner's pedestrians: the wanderers of tools/population/pedestrians.py, each look.
 PEDESTRIAN_KINDS = [f"Wanderer{i}" for i in range(6)]
 ROAD_NODE_LAYER = 20
@@ -292,6 +293,15 @@ def parked_bikes():
         city = json.load(f)
     places = next(c for c in city["children"] if c["name"] == "ParkedCarPlaces")["children"]
     taken = [[c["position"][0], c["position"][2]] for c in parked_cars()]
+    road_nodes = []
+
+    def gather(o, at):
+        p = [a + b for a, b in zip(at, o.get("position", [0, 0, 0]))]
+        if any(c["type"] == "Node" for c in o.get("components", [])):
+            road_nodes.append(p)
+        for ch in o.get("children", []):
+            gather(ch, p)
+    gather(next(c for c in city["children"] if c["name"] == "Roads"), [0, 0, 0])
     bikes = []
     for n in range(1, 13):
         sx, _, sz = START[n - 1]
@@ -301,8 +311,16 @@ def parked_bikes():
         place = min(free, key=lambda p: math.hypot(p["position"][0] - sx, p["position"][2] - sz))
         taken.append([place["position"][0], place["position"][2]])
         x, y, z = place["position"]
+        # Up on the pavement beside the place, on the side away from the road's middle, so that
+        # the parking lane stays clear for the cars parked along it.
+        along_x = abs(math.sin(math.radians(place["rotation"][1]))) > 0.5
+        node = min(road_nodes, key=lambda q: math.hypot(q[0] - x, q[2] - z))
+        if along_x:
+            z += BIKE_KERB_STEP if z > node[2] else -BIKE_KERB_STEP
+        else:
+            x += BIKE_KERB_STEP if x > node[0] else -BIKE_KERB_STEP
         bikes.append({"name": f"ParkedBike{n}", "template": BIKE_KINDS[n % len(BIKE_KINDS)],
-                      "position": [x, r3(y + 0.5), z], "rotation": place["rotation"]})
+                      "position": [r3(x), r3(y + 0.7), r3(z)], "rotation": place["rotation"]})
     return bikes
 
 

@@ -161,12 +161,9 @@ bool BikeControl::validate() {
     if (!cw.wheelBack.tryGet()) return refuse("bikeWheels.wheels.wheelBack", "is not set (a bike needs its two wheel models)");
     if (!wheels.empty())
         return refuse("wheels", str("holds ", wheels.size(), " entries; the bike builds its two wheels from bikeWheels.wheels"));
-    if (efficiencyTable.empty()) return refuse("efficiencyTable", "is empty (the engine has no torque curve)");
-    for (float f : efficiencyTable)
-        if (!std::isfinite(f) || f < 0.0f) return refuse("efficiencyTable", "holds a value that is not a number of 0 or more");
-    if (!(efficiencyTableStep > 0.0f)) return refuse("efficiencyTableStep", "must be above 0");
-    if (bikeSetting.gears.size() < 2) return refuse("bikeSetting.gears", "needs a reverse gear and at least one forward gear");
-    if (!(bikeWheels.setting.Radius > 0.0f)) return refuse("bikeWheels.setting.Radius", "must be above 0");
+    if (auto fault = driving::engineDataFault(efficiencyTable, efficiencyTableStep, bikeSetting.gears, "bikeSetting.gears",
+                                              bikeWheels.setting.Radius, "bikeWheels.setting.Radius"))
+        return refuse(fault.field, fault.problem);
     if (!(bikeSetting.maxSteerAngle > 0.0f)) return refuse("bikeSetting.maxSteerAngle", "must be above 0");
     Rigidbody* body = myRigidbody.tryGet();
     if (!body) return refuse("myRigidbody", "is missing (no Rigidbody on the bike's object)");
@@ -179,9 +176,7 @@ void BikeControl::onEnable() {
     VehicleModel::onEnable();
     if (built_) return;
     built_ = true;
-    VehicleDriverInput* rec = gameObject().getComponent<VehicleDriverInput>();
-    if (!rec) rec = &gameObject().addComponent<VehicleDriverInput>();
-    driverInput_ = Ref<VehicleDriverInput>(rec);
+    driverInput_ = driving::controlRecord(gameObject());
     if (!AIVScript) AIVScript = Ref<AIVehicle>(gameObject().getComponent<AIVehicle>());
     if (!myRigidbody) myRigidbody = Ref<Rigidbody>(gameObject().getComponent<Rigidbody>());
     ready_ = validate();
@@ -266,31 +261,7 @@ void BikeControl::ShiftDown() { driving::shiftDown(*this, bikeSetting); }
 
 void BikeControl::update() {
     if (!ready_) return;
-    const VehicleStatus st = status();
-    AudioSource* idle = bikeSounds.IdleEngine.tryGet();
-    AudioSource* nitro = bikeSounds.nitro.tryGet();
-    if (st == VehicleStatus::EmptyOff) {
-        if (idle) idle->mute = true;
-        if (nitro) nitro->mute = true;
-    } else if (bikeOff) {
-        if (idle) idle->mute = false;
-        if (nitro) nitro->mute = false;
-        bikeOff = false;
-    }
-    if (AIVehicle* ai = AIVScript.tryGet()) {
-        ai->AIActive = st == VehicleStatus::AI;
-        if (st == VehicleStatus::Player) {
-            ai->automaticGear = bikeSetting.automaticGear;
-            ai->neutralGear = NeutralGear;
-            ai->currentGear = currentGear;
-            ai->motorRPM = motorRPM;
-            ai->powerShift = powerShift;
-            if (!bikeSetting.automaticGear) {
-                if (Input::getKeyDown("Page Up")) ShiftUp();
-                if (Input::getKeyDown("Page Down")) ShiftDown();
-            }
-        }
-    }
+    driving::frameUpdate(*this, bikeSetting, bikeSounds.IdleEngine.tryGet(), bikeSounds.nitro.tryGet(), bikeOff, status());
     riderAndBody(Time::deltaTime());
 }
 
@@ -352,12 +323,7 @@ void BikeControl::writeControls(VehicleStatus st) {
             break;
         }
         case VehicleStatus::AI:
-            if (const AIVehicle* ai = AIVScript.tryGet()) {
-                in.throttle = ai->AIAccel;
-                in.steer = ai->AISteer;
-                in.handBrake = ai->AIBrake;
-                in.boost = false;
-            }
+            if (const AIVehicle* ai = AIVScript.tryGet()) driving::trafficControls(in, *ai);
             break;
         case VehicleStatus::EmptyOn:
             rec->release();

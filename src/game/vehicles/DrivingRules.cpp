@@ -27,6 +27,45 @@ void readPlayerControls(VehicleInput& in) {
     }
 }
 
+Ref<VehicleDriverInput> controlRecord(GameObject& vehicle) {
+    VehicleDriverInput* rec = vehicle.getComponent<VehicleDriverInput>();
+    if (!rec) rec = &vehicle.addComponent<VehicleDriverInput>();
+    return Ref<VehicleDriverInput>(rec);
+}
+
+void trafficControls(VehicleInput& in, const AIVehicle& ai) {
+    in.throttle = ai.AIAccel;
+    in.steer = ai.AISteer;
+    in.handBrake = ai.AIBrake;
+    in.boost = false;
+}
+
+DataFault engineDataFault(const std::vector<float>& efficiencyTable, float efficiencyTableStep,
+                          const std::vector<float>& gears, const std::string& gearsField, float radius,
+                          const std::string& radiusField) {
+    if (efficiencyTable.empty()) return {"efficiencyTable", "is empty (the engine has no torque curve)"};
+    for (float f : efficiencyTable)
+        if (!std::isfinite(f) || f < 0.0f) return {"efficiencyTable", "holds a value that is not a number of 0 or more"};
+    if (!(efficiencyTableStep > 0.0f)) return {"efficiencyTableStep", "must be above 0"};
+    if (gears.size() < 2) return {gearsField, "needs a reverse gear and at least one forward gear"};
+    if (!(radius > 0.0f)) return {radiusField, "must be above 0"};
+    return {};
+}
+
+void muteEngine(AudioSource* idle, AudioSource* nitro, bool& off, VehicleStatus st) {
+    if (st == VehicleStatus::EmptyOff) {
+        if (idle) idle->mute = true;
+        if (nitro) nitro->mute = true;
+    } else if (off) {
+        if (idle) idle->mute = false;
+        if (nitro) nitro->mute = false;
+        off = false;
+    }
+}
+
+bool pageUp() { return Input::getKeyDown("Page Up"); }
+bool pageDown() { return Input::getKeyDown("Page Down"); }
+
 void fadeNitro(AudioSource* nitro, float dt) {
     if (!nitro) return;
     nitro->volume = moveTowards(nitro->volume, 0.0f, 2.0f * dt);

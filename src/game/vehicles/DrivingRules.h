@@ -52,6 +52,49 @@ inline float lerpTowards(float from, float to, float t) { return from + (to - fr
 // the driving panel's shared values in touch mode.
 void readPlayerControls(VehicleInput& in);
 
+// The vehicle's control record: the template's own, or one made on its object.
+Ref<VehicleDriverInput> controlRecord(GameObject& vehicle);
+
+// The traffic driver's inputs into the control record (no boost).
+void trafficControls(VehicleInput& in, const AIVehicle& ai);
+
+// What is wrong with the engine's and the wheels' data, or nothing: the field (`gearsField`
+// names the tuning record's gears) and the fault.
+struct DataFault {
+    std::string field;
+    std::string problem;
+    explicit operator bool() const { return !field.empty(); }
+};
+DataFault engineDataFault(const std::vector<float>& efficiencyTable, float efficiencyTableStep,
+                          const std::vector<float>& gears, const std::string& gearsField, float radius,
+                          const std::string& radiusField);
+
+// Every frame: the engine sounds stay muted while the vehicle is parked with its engine off
+// (`off` remembers it until the first frame after), the traffic component learns whether it
+// drives, and for the player it shows the gearbox, the engine and the boost; a manual gearbox
+// takes "page up" and "page down".
+void muteEngine(AudioSource* idle, AudioSource* nitro, bool& off, VehicleStatus st);
+bool pageUp();
+bool pageDown();
+
+template <class Model, class Setting>
+void frameUpdate(Model& m, const Setting& s, AudioSource* idle, AudioSource* nitro, bool& off, VehicleStatus st) {
+    muteEngine(idle, nitro, off, st);
+    AIVehicle* ai = m.AIVScript.tryGet();
+    if (!ai) return;
+    ai->AIActive = st == VehicleStatus::AI;
+    if (st != VehicleStatus::Player) return;
+    ai->automaticGear = s.automaticGear;
+    ai->neutralGear = m.NeutralGear;
+    ai->currentGear = m.currentGear;
+    ai->motorRPM = m.motorRPM;
+    ai->powerShift = m.powerShift;
+    if (!s.automaticGear) {
+        if (pageUp()) m.ShiftUp();
+        if (pageDown()) m.ShiftDown();
+    }
+}
+
 // The ratio of the gear in use (0 when there are no gears).
 inline float gearRatio(const std::vector<float>& gears, int gear) {
     if (gears.empty()) return 0.0f;

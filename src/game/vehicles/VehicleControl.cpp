@@ -181,12 +181,9 @@ bool VehicleControl::validate() {
     // The four wheels are built from carWheels; a list given in the data would add to them.
     if (!wheels.empty())
         return refuse("wheels", str("holds ", wheels.size(), " entries; the car builds its four wheels from carWheels.wheels"));
-    if (efficiencyTable.empty()) return refuse("efficiencyTable", "is empty (the engine has no torque curve)");
-    for (float f : efficiencyTable)
-        if (!std::isfinite(f) || f < 0.0f) return refuse("efficiencyTable", "holds a value that is not a number of 0 or more");
-    if (!(efficiencyTableStep > 0.0f)) return refuse("efficiencyTableStep", "must be above 0");
-    if (carSetting.gears.size() < 2) return refuse("carSetting.gears", "needs a reverse gear and at least one forward gear");
-    if (!(carWheels.setting.Radius > 0.0f)) return refuse("carWheels.setting.Radius", "must be above 0");
+    if (auto fault = driving::engineDataFault(efficiencyTable, efficiencyTableStep, carSetting.gears, "carSetting.gears",
+                                              carWheels.setting.Radius, "carWheels.setting.Radius"))
+        return refuse(fault.field, fault.problem);
     Rigidbody* body = myRigidbody.tryGet();
     if (!body) return refuse("myRigidbody", "is missing (no Rigidbody on the car's object)");
     // A zero or negative mass in the data is refused by the body itself, which then keeps its
@@ -202,10 +199,7 @@ void VehicleControl::onEnable() {
     VehicleModel::onEnable();
     if (built_) return;
     built_ = true;
-    // The car's control record: the template's own, or one made here.
-    VehicleDriverInput* rec = gameObject().getComponent<VehicleDriverInput>();
-    if (!rec) rec = &gameObject().addComponent<VehicleDriverInput>();
-    driverInput_ = Ref<VehicleDriverInput>(rec);
+    driverInput_ = driving::controlRecord(gameObject());
     if (!AIVScript) AIVScript = Ref<AIVehicle>(gameObject().getComponent<AIVehicle>());
     if (!myRigidbody) myRigidbody = Ref<Rigidbody>(gameObject().getComponent<Rigidbody>());
     ready_ = validate();
@@ -290,32 +284,7 @@ void VehicleControl::ShiftDown() { driving::shiftDown(*this, carSetting); }
 // ---- Every frame ----
 
 void VehicleControl::update() {
-    if (!ready_) return;
-    const VehicleStatus st = status();
-    AudioSource* idle = carSounds.IdleEngine.tryGet();
-    AudioSource* nitro = carSounds.nitro.tryGet();
-    if (st == VehicleStatus::EmptyOff) {
-        if (idle) idle->mute = true;
-        if (nitro) nitro->mute = true;
-    } else if (carOff) {
-        if (idle) idle->mute = false;
-        if (nitro) nitro->mute = false;
-        carOff = false;
-    }
-    AIVehicle* ai = AIVScript.tryGet();
-    if (!ai) return;
-    ai->AIActive = st == VehicleStatus::AI;
-    if (st == VehicleStatus::Player) {
-        ai->automaticGear = carSetting.automaticGear;
-        ai->neutralGear = NeutralGear;
-        ai->currentGear = currentGear;
-        ai->motorRPM = motorRPM;
-        ai->powerShift = powerShift;
-        if (!carSetting.automaticGear) {
-            if (Input::getKeyDown("Page Up")) ShiftUp();
-            if (Input::getKeyDown("Page Down")) ShiftDown();
-        }
-    }
+    if (ready_) driving::frameUpdate(*this, carSetting, carSounds.IdleEngine.tryGet(), carSounds.nitro.tryGet(), carOff, status());
 }
 
 // ---- Every physics step ----
@@ -334,12 +303,7 @@ void VehicleControl::writeControls(VehicleStatus st) {
             if (anyDrive) driving::readPlayerControls(in);
             break;
         case VehicleStatus::AI:
-            if (const AIVehicle* ai = AIVScript.tryGet()) {
-                in.throttle = ai->AIAccel;
-                in.steer = ai->AISteer;
-                in.handBrake = ai->AIBrake;
-                in.boost = false;
-            }
+            if (const AIVehicle* ai = AIVScript.tryGet()) driving::trafficControls(in, *ai);
             break;
         case VehicleStatus::EmptyOn:
             rec->release();

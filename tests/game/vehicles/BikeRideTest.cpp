@@ -21,7 +21,7 @@ namespace {
 
 class BikeRideTest : public GameConsoleTest {
 protected:
-    static constexpr float kLaneOffset = 5.7f;  // from the parking lane to the road's lane
+    static constexpr float kLaneOffset = 11.3f;  // from the pavement to the westbound lane
     void SetUp() override {
         GameConsoleTest::SetUp();
         ok("load GamePlay");
@@ -93,11 +93,10 @@ TEST_F(BikeRideTest, AParkedBikeIsBoardedRiddenThreeHundredMetresThroughTrafficW
         << "he rides on the seat, leaning with the bike";
 
     // Down the street with the throttle open; the traffic comes round him as he goes.
-    // Out of the parking lane onto the road's westbound lane (the road's own line, six metres
-    // over), clear of the cars parked ahead in the lane.
+    // Off the pavement, across the parking lane, onto the road's westbound lane.
     const vec3 start = bike->transform().position();
     const vec3 along = normalizedOrZero(projectOnPlane(bike->transform().forward(), kUp));
-    const vec3 lane = start + glm::normalize(glm::cross(kUp, along)) * -kLaneOffset;
+    const vec3 lane = start + glm::normalize(glm::cross(kUp, along)) * kLaneOffset;
     ok("call GameControl.GameControl.VehicleAccelForward 1");
     bool wheelie = false;
     int mostTraffic = 0;

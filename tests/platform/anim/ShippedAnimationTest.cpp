@@ -84,7 +84,7 @@ TEST_F(ShippedAnimationTest, EveryControllerAndClipLoadsWithoutAFault) {
         }
         ++controllers;
     }
-    EXPECT_EQ(controllers, 5);
+    EXPECT_EQ(controllers, 6);
     for (auto& entry : std::filesystem::directory_iterator(Assets::root() / "clips")) {
         auto clip = AnimationClip::load(entry.path().stem().string());
         ASSERT_NE(clip, nullptr) << entry.path();

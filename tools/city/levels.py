@@ -348,7 +348,7 @@ def world():
         {"name": "AIContoller", "components": [{"type": "AIContoller", "playerCamera": PLAYER_POINT,
                                                 "showStatus": False, "debugReload": False,
                                                 "maxVehicles": 8, "maxHumans": 8,
-                                                "vehicleTemplates": TRAFFIC_KINDS + TRAFFIC_BIKE_KINDS,
+                                                "vehicleTemplates": TRAFFIC_BIKE_KINDS + TRAFFIC_KINDS,
                                                 "humanTemplates": PEDESTRIAN_KINDS}]},
         # The spawner fills the streets round the hero wherever he goes, out of the camera's sight.
         {"name": "CreateAI", "position": [-945.0, 47.5, 23.0],

@@ -404,6 +404,10 @@ CAR_KINDS = ["CarHatchback", "CarSaloon", "CarTaxi", "CarVan"]
 # The traffic the spawner draws from (tools/vehicles/traffic.py), and its pedestrians: a stand-in
 # walker until the city's own pedestrians exist.
 TRAFFIC_KINDS = ["TrafficHatchback", "TrafficSaloon", "TrafficTaxi", "TrafficVan"]
+# The traffic's motorbikes (tools/vehicles/bikes.py), drawn by the spawner like the cars.
+TRAFFIC_BIKE_KINDS = ["TrafficSportBike", "TrafficScooter"]
+BIKE_KINDS = ["SportBike", "Scooter"]
+BIKE_KERB_STEP = 2.6  # from a parking place's middle up onto the pavement beside it
 # The spawner's pedestrians: the wanderers of tools/population/pedestrians.py, each look.
 PEDESTRIAN_KINDS = [f"Wanderer{i}" for i in range(6)]
 ROAD_NODE_LAYER = 20
@@ -430,6 +434,44 @@ def parked_cars():
     return cars
 
 
+def parked_bikes():
+    """A motorbike at the nearest parking place each level's start leaves free of cars, stood a
+    little off the place's middle so that the rider's side is clear."""
+    with open(os.path.join(ASSETS, "templates", "City.json"), encoding="utf-8") as f:
+        city = json.load(f)
+    places = next(c for c in city["children"] if c["name"] == "ParkedCarPlaces")["children"]
+    taken = [[c["position"][0], c["position"][2]] for c in parked_cars()]
+    road_nodes = []
+
+    def gather(o, at):
+        p = [a + b for a, b in zip(at, o.get("position", [0, 0, 0]))]
+        if any(c["type"] == "Node" for c in o.get("components", [])):
+            road_nodes.append(p)
+        for ch in o.get("children", []):
+            gather(ch, p)
+    gather(next(c for c in city["children"] if c["name"] == "Roads"), [0, 0, 0])
+    bikes = []
+    for n in range(1, 13):
+        sx, _, sz = START[n - 1]
+        free = [p for p in places if [p["position"][0], p["position"][2]] not in taken]
+        if not free:
+            break
+        place = min(free, key=lambda p: math.hypot(p["position"][0] - sx, p["position"][2] - sz))
+        taken.append([place["position"][0], place["position"][2]])
+        x, y, z = place["position"]
+        # Up on the pavement beside the place, on the side away from the road's middle, so that
+        # the parking lane stays clear for the cars parked along it.
+        along_x = abs(math.sin(math.radians(place["rotation"][1]))) > 0.5
+        node = min(road_nodes, key=lambda q: math.hypot(q[0] - x, q[2] - z))
+        if along_x:
+            z += BIKE_KERB_STEP if z > node[2] else -BIKE_KERB_STEP
+        else:
+            x += BIKE_KERB_STEP if x > node[0] else -BIKE_KERB_STEP
+        bikes.append({"name": f"ParkedBike{n}", "template": BIKE_KINDS[n % len(BIKE_KINDS)],
+                      "position": [r3(x), r3(y + 0.7), r3(z)], "rotation": place["rotation"]})
+    return bikes
+
+
 def world():
     """Every object of the game scene's world, in scene order."""
     return [
@@ -442,6 +484,7 @@ def world():
         {"name": "City", "template": "City"},
         {"name": "Levels", "children": [level_group(n) for n in range(1, 13)]},
         {"name": "ParkedCars", "children": parked_cars()},
+        {"name": "ParkedBikes", "children": parked_bikes()},
         # The pedestrians' speech, and the factory a developer makes walkers with from the console.
         {"name": "ExternalSoundManager", "components": [
             {"type": "AudioSource", "playOnAwake": False, "volume": 0.8},
@@ -453,7 +496,7 @@ def world():
         {"name": "AIContoller", "components": [{"type": "AIContoller", "playerCamera": PLAYER_POINT,
                                                 "showStatus": False, "debugReload": False,
                                                 "maxVehicles": 8, "maxHumans": 8,
-                                                "vehicleTemplates": TRAFFIC_KINDS,
+                                                "vehicleTemplates": TRAFFIC_BIKE_KINDS + TRAFFIC_KINDS,
                                                 "humanTemplates": PEDESTRIAN_KINDS}]},
         # The spawner fills the streets round the hero wherever he goes, out of the camera's sight.
         {"name": "CreateAI", "position": [-945.0, 47.5, 23.0],

@@ -403,6 +403,39 @@ def engine_idle_loop():
     return finish(out, -3.0, loop=True)
 
 
+def twin_pulse(cycle):
+    """Two firings a cycle, the second weaker, each a smooth swell (no step where a cycle ends)."""
+    a = (0.5 + 0.5 * math.cos(TAU * cycle)) ** 6
+    b = (0.5 + 0.5 * math.cos(TAU * (cycle - 0.38))) ** 6
+    return a + 0.7 * b
+
+
+def bike_engine_loop():
+    """A motorbike's twin: lighter and busier than the car's burble, firing 60 times a second
+    with an uneven pair of pulses, a rasp from the short exhaust on top."""
+    length, f0 = 1.0, 60.0
+    n = n_of(length)
+    out = []
+    for i in range(n):
+        t = i / RATE
+        cycle = t * f0
+        ph = TAU * cycle
+        v = sum(math.sin(ph * h + 0.5 * h) / (h ** 0.8) for h in range(1, 18))
+        out.append(v * (0.4 + 0.7 * twin_pulse(cycle)))
+    rasp = filt(noise(length, 21), "band", 1400, 1.5, loop=True)
+    rasp = [g * (0.3 + twin_pulse(i / RATE * f0)) for i, g in enumerate(rasp)]
+    out = mix(filt(out, "low", 1600, 0.7, loop=True), gain(rasp, 0.6))
+    return finish(out, -3.0, loop=True)
+
+
+def bike_horn():
+    """A small single-note beep."""
+    length = 0.4
+    body = filt(saw(lambda t: 620.0, length), "low", 2400, 0.8)
+    env = envelope(length, [(0, 0), (0.01, 1), (length - 0.04, 0.9), (length, 0)])
+    return finish(soft_clip(multiply(body, env), 1.2), -4.0)
+
+
 def boost_loop():
     length = 1.0
     hiss = filt(noise(length, 11), "band", 1800, 0.6, loop=True)
@@ -620,6 +653,8 @@ def sounds():
         "background_loop": background_loop,
         "pickup": pickup,
         "engine_idle_loop": engine_idle_loop,
+        "bike_engine_loop": bike_engine_loop,
+        "bike_horn": bike_horn,
         "boost_loop": boost_loop,
         "horn": horn,
         "crash": crash,

@@ -59,6 +59,9 @@ void VehicleSeat::update() {
 }
 
 void VehicleSeat::onDestroy() {
+    // The whole scene is going (the level restarts): the hero goes with it where he is. Moving
+    // him out now would take him out of the objects being torn down.
+    if (Runtime::get().unloadingScene()) return;
     for (DriveVehicle* hero : DriveVehicle::all()) {
         const VehicleSeat* boarding = hero->carComponents.tryGet();
         if (!boarding) boarding = hero->bikeComponents.tryGet();

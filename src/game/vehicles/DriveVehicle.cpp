@@ -6,6 +6,7 @@
 #include "game/flow/UIManager.h"
 #include "game/population/AIContoller.h"
 #include "game/population/AIVehicle.h"
+#include "game/vehicles/BikeControl.h"
 #include "game/vehicles/CarComponents.h"
 #include "game/vehicles/GameControl.h"
 #include "game/vehicles/VehicleControl.h"
@@ -63,6 +64,7 @@ TOBBIN_REGISTER(DriveVehicle) {
     t.field("bikeComponents", &DriveVehicle::bikeComponents);
     t.field("m_AIVehicle", &DriveVehicle::m_AIVehicle);
     t.field("m_VehicleControl", &DriveVehicle::m_VehicleControl);
+    t.field("m_BikeControl", &DriveVehicle::m_BikeControl);
     t.field("handleTrigger", &DriveVehicle::handleTrigger);
     t.field("door", &DriveVehicle::door);
     t.field("sitPoint", &DriveVehicle::sitPoint);
@@ -174,6 +176,7 @@ void DriveVehicle::atHandle(Collider& other) {
         bikeComponents.reset();
         m_AIVehicle = root.getComponent<AIVehicle>();
         m_VehicleControl = root.getComponent<VehicleControl>();
+        m_BikeControl.reset();
         door = car->door;
         handleTrigger = car->handleTrigger;
         sitPoint = car->sitPoint;
@@ -184,6 +187,7 @@ void DriveVehicle::atHandle(Collider& other) {
         carComponents.reset();
         m_AIVehicle = root.getComponent<AIVehicle>();
         m_VehicleControl.reset();
+        m_BikeControl = root.getComponent<BikeControl>();
         handleTrigger = bike->handleTrigger;
         sitPoint = bike->sitPoint;
         gettingOnBike = true;

@@ -20,6 +20,7 @@ class AIVehicle;
 class AlertEmitter;
 class Animator;
 class BikeComponents;
+class BikeControl;
 class BodyMotor;
 class CarComponents;
 class CharacterEffects;
@@ -100,6 +101,7 @@ public:
     Ref<BikeComponents> bikeComponents;
     Ref<AIVehicle> m_AIVehicle;
     Ref<VehicleControl> m_VehicleControl;
+    Ref<BikeControl> m_BikeControl;  // of the bike being boarded
     Ref<Transform> handleTrigger;
     Ref<Transform> door;
     Ref<Transform> sitPoint;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/vehicles/DrivingRules.h"
 #include "game/vehicles/GameControl.h"
 #include "game/vehicles/Skidmarks.h"
 #include "platform/audio/AudioSource.h"
@@ -150,7 +151,7 @@ const std::vector<float> kEfficiencyTable{0.6f, 0.65f, 0.7f, 0.75f, 0.8f, 0.85f,
 
 constexpr size_t kWheelCount = 4;
 
-float lerpTowards(float from, float to, float t) { return from + (to - from) * std::clamp(t, 0.0f, 1.0f); }
+using driving::lerpTowards;
 
 bool isBackWheel(size_t index) { return index >= 2; }
 }  // namespace
@@ -180,12 +181,9 @@ bool VehicleControl::validate() {
     // The four wheels are built from carWheels; a list given in the data would add to them.
     if (!wheels.empty())
         return refuse("wheels", str("holds ", wheels.size(), " entries; the car builds its four wheels from carWheels.wheels"));
-    if (efficiencyTable.empty()) return refuse("efficiencyTable", "is empty (the engine has no torque curve)");
-    for (float f : efficiencyTable)
-        if (!std::isfinite(f) || f < 0.0f) return refuse("efficiencyTable", "holds a value that is not a number of 0 or more");
-    if (!(efficiencyTableStep > 0.0f)) return refuse("efficiencyTableStep", "must be above 0");
-    if (carSetting.gears.size() < 2) return refuse("carSetting.gears", "needs a reverse gear and at least one forward gear");
-    if (!(carWheels.setting.Radius > 0.0f)) return refuse("carWheels.setting.Radius", "must be above 0");
+    if (auto fault = driving::engineDataFault(efficiencyTable, efficiencyTableStep, carSetting.gears, "carSetting.gears",
+                                              carWheels.setting.Radius, "carWheels.setting.Radius"))
+        return refuse(fault.field, fault.problem);
     Rigidbody* body = myRigidbody.tryGet();
     if (!body) return refuse("myRigidbody", "is missing (no Rigidbody on the car's object)");
     // A zero or negative mass in the data is refused by the body itself, which then keeps its
@@ -201,10 +199,7 @@ void VehicleControl::onEnable() {
     VehicleModel::onEnable();
     if (built_) return;
     built_ = true;
-    // The car's control record: the template's own, or one made here.
-    VehicleDriverInput* rec = gameObject().getComponent<VehicleDriverInput>();
-    if (!rec) rec = &gameObject().addComponent<VehicleDriverInput>();
-    driverInput_ = Ref<VehicleDriverInput>(rec);
+    driverInput_ = driving::controlRecord(gameObject());
     if (!AIVScript) AIVScript = Ref<AIVehicle>(gameObject().getComponent<AIVehicle>());
     if (!myRigidbody) myRigidbody = Ref<Rigidbody>(gameObject().getComponent<Rigidbody>());
     ready_ = validate();
@@ -218,7 +213,7 @@ void VehicleControl::onEnable() {
             for (auto& l : *list)
                 if (Light* light = l.tryGet()) {
                     light->setEnabled(false);
-                    showLamp(*light);
+                    driving::showLamp(*light);
                 }
     } else {
         carOff = false;
@@ -280,81 +275,16 @@ VehicleStatus VehicleControl::status() const {
     return ai ? ai->vehicleStatus : VehicleStatus::Player;
 }
 
-float VehicleControl::gearRatio() const {
-    const auto& g = carSetting.gears;
-    if (g.empty()) return 0.0f;
-    return g[static_cast<size_t>(std::clamp(currentGear, 0, static_cast<int>(g.size()) - 1))];
-}
-
 // ---- Gear changes ----
 
-void VehicleControl::ShiftUp() {
-    const double now = Time::timeSinceLevelLoad();
-    if (now < shiftDelay) return;
-    if (currentGear >= static_cast<int>(carSetting.gears.size()) - 1) return;
-    if (!carSetting.automaticGear && currentGear == 0) {
-        if (NeutralGear) {
-            currentGear = 1;
-            NeutralGear = false;
-        } else {
-            NeutralGear = true;  // reverse → neutral
-        }
-    } else {
-        currentGear++;
-    }
-    shiftDelay = static_cast<float>(now + 1.0);
-    shiftTime = 1.5f;
-}
+void VehicleControl::ShiftUp() { driving::shiftUp(*this, carSetting, 1.5f); }
 
-void VehicleControl::ShiftDown() {
-    const double now = Time::timeSinceLevelLoad();
-    if (now < shiftDelay) return;
-    if (!(currentGear > 0 || NeutralGear)) return;
-    if (carSetting.automaticGear) {
-        currentGear = std::max(0, currentGear - 1);
-    } else if (currentGear == 0) {
-        NeutralGear = false;  // neutral → reverse
-    } else if (currentGear == 1) {
-        if (!NeutralGear) {
-            currentGear = 0;
-            NeutralGear = true;  // 1 → neutral
-        }
-    } else {
-        currentGear--;
-    }
-    shiftTime = 2.0f;
-    shiftDelay = static_cast<float>(now + 0.1);
-}
+void VehicleControl::ShiftDown() { driving::shiftDown(*this, carSetting); }
 
 // ---- Every frame ----
 
 void VehicleControl::update() {
-    if (!ready_) return;
-    const VehicleStatus st = status();
-    AudioSource* idle = carSounds.IdleEngine.tryGet();
-    AudioSource* nitro = carSounds.nitro.tryGet();
-    if (st == VehicleStatus::EmptyOff) {
-        if (idle) idle->mute = true;
-        if (nitro) nitro->mute = true;
-    } else if (carOff) {
-        if (idle) idle->mute = false;
-        if (nitro) nitro->mute = false;
-        carOff = false;
-    }
-    AIVehicle* ai = AIVScript.tryGet();
-    if (!ai) return;
-    ai->AIActive = st == VehicleStatus::AI;
-    if (st == VehicleStatus::Player) {
-        ai->automaticGear = carSetting.automaticGear;
-        ai->neutralGear = NeutralGear;
-        ai->currentGear = currentGear;
-        ai->motorRPM = motorRPM;
-        ai->powerShift = powerShift;
-        if (!carSetting.automaticGear) {
-            if (Input::getKeyDown("Page Up")) ShiftUp();
-            if (Input::getKeyDown("Page Down")) ShiftDown();
-        }
-    }
+    if (ready_) driving::frameUpdate(*this, carSetting, carSounds.IdleEngine.tryGet(), carSounds.nitro.tryGet(), carOff, status());
 }
 
 // ---- Every physics step ----
@@ -369,30 +299,11 @@ void VehicleControl::writeControls(VehicleStatus st) {
     VehicleInput& in = rec->input;
     const bool anyDrive = carWheels.wheels.frontWheelDrive || carWheels.wheels.backWheelDrive;
     switch (st) {
-        case VehicleStatus::Player: {
-            if (!anyDrive) break;
-            GameControl* gc = GameControl::manager.get();
-            ControlMode mode = gc ? gc->controlMode : ControlMode::simple;
-            if (mode == ControlMode::simple) {
-                in.steer = moveTowards(in.steer, Input::getAxis("btn_Scissor"), kKeyboardSteerStep);
-                in.throttle = Input::getAxis("Vertical");
-                in.handBrake = Input::getButton("Jump");
-                in.boost = Input::getKey("Left Shift") || Input::getKey("Right Shift");
-            } else if (mode == ControlMode::touch) {
-                in.throttle = GameControl::accelFwd != 0.0f ? GameControl::accelFwd : GameControl::accelBack;
-                in.steer = moveTowards(in.steer, GameControl::steerAmount, kTouchSteerStep);
-                in.handBrake = GameControl::brake;
-                in.boost = GameControl::shift;
-            }
+        case VehicleStatus::Player:
+            if (anyDrive) driving::readPlayerControls(in);
             break;
-        }
         case VehicleStatus::AI:
-            if (const AIVehicle* ai = AIVScript.tryGet()) {
-                in.throttle = ai->AIAccel;
-                in.steer = ai->AISteer;
-                in.handBrake = ai->AIBrake;
-                in.boost = false;
-            }
+            if (const AIVehicle* ai = AIVScript.tryGet()) driving::trafficControls(in, *ai);
             break;
         case VehicleStatus::EmptyOn:
             rec->release();
@@ -415,30 +326,10 @@ void VehicleControl::takeControls(const VehicleInput& in) {
     if (!std::isfinite(steer)) steer = 0.0f;
 }
 
-void VehicleControl::automaticGearbox() {
-    if (currentGear == 1 && accel < 0.0f) {
-        if (speed < 5.0f) ShiftDown();
-    } else if (currentGear == 0 && accel > 0.0f) {
-        if (speed < 5.0f) ShiftUp();
-    } else if (motorRPM > carSetting.shiftUpRPM && accel > 0.0f && speed > 10.0f && !brake) {
-        ShiftUp();
-    } else if (motorRPM < carSetting.shiftDownRPM && currentGear >= 2) {
-        ShiftDown();
-    }
-}
+void VehicleControl::automaticGearbox() { driving::automaticGearbox(*this, carSetting, 5.0f); }
 
 void VehicleControl::lightTowards(Light& light, bool on) {
-    light.intensity = moveTowards(light.intensity, on ? kLightOn : 0.0f, kLightStep);
-    light.setEnabled(light.intensity != 0.0f);
-    showLamp(light);
-}
-
-// A lamp's glowing face, the light's "Lit" child, shows while the light is more than faintly on.
-void VehicleControl::showLamp(Light& light) {
-    if (GameObject* lit = light.gameObject().find(kLitLamp)) {
-        const bool shown = light.enabled() && light.intensity > kLightOn * 0.25f;
-        if (lit->activeSelf() != shown) lit->setActive(shown);
-    }
+    driving::setLamp(light, moveTowards(light.intensity, on ? kLightOn : 0.0f, kLightStep));
 }
 
 void VehicleControl::updateLights(VehicleStatus st) {
@@ -488,24 +379,12 @@ void VehicleControl::boost(float dt) {
     AudioSource* nitro = carSounds.nitro.tryGet();
     ParticleSystem* flames[] = {carParticles.shiftParticle1.tryGet(), carParticles.shiftParticle2.tryGet()};
     if (shift && currentGear >= 2 && speed > kBoostSpeed && shifmotor && std::abs(steer) < 0.2f) {
-        if (powerShift == 0.0f) shifmotor = false;
-        powerShift = moveTowards(powerShift, 0.0f, 10.0f * dt);
-        if (nitro) {
-            nitro->volume = lerpTowards(nitro->volume, 1.0f, 10.0f * dt);
-            if (!nitro->isPlaying()) nitro->play();
-        }
-        curTorque = powerShift > 0.0f ? carSetting.shiftPower : carSetting.carPower;
+        driving::useBoost(*this, nitro, 1.0f, carSetting.shiftPower, carSetting.carPower, dt);
         const float rate = powerShift > 0.0f ? kBoostSpeed : 0.0f;
         for (ParticleSystem* f : flames)
             if (f) f->emissionRate = lerpTowards(f->emissionRate, rate, 10.0f * dt);
     } else {
-        if (powerShift > 20.0f) shifmotor = true;
-        if (nitro) {
-            nitro->volume = moveTowards(nitro->volume, 0.0f, 2.0f * dt);
-            if (nitro->volume == 0.0f && nitro->isPlaying()) nitro->stop();
-        }
-        powerShift = moveTowards(powerShift, 100.0f, 5.0f * dt);
-        curTorque = carSetting.carPower;
+        driving::restBoost(*this, nitro, carSetting.carPower, dt);
         for (ParticleSystem* f : flames)
             if (f) f->emissionRate = lerpTowards(f->emissionRate, 0.0f, 10.0f * dt);
     }
@@ -521,23 +400,7 @@ void VehicleControl::spinWheelModel(WheelComponent& w, float dt) {
 void VehicleControl::surfaceEffects(size_t index, const std::string& groundTag, float sidewaysSlip) {
     if (!carParticles.brakeParticlePerfab.tryGet()) return;
     GameObject* effect = index < Particle.size() ? Particle[index].tryGet() : nullptr;
-    AudioSource* sound = effect ? effect->getComponent<AudioSource>() : nullptr;
-    ParticleSystem* dust = effect ? effect->getComponent<ParticleSystem>() : nullptr;
-    bool grounded = false;
-    for (HitGround& surface : carSetting.hitGround) {
-        if (surface.tag != groundTag) continue;
-        grounded = surface.grounded;
-        if ((brake || std::abs(sidewaysSlip) > 0.5f) && speed > 1.0f) {
-            if (sound) sound->setClip(surface.brakeSound);
-        } else if (sound && !(sound->clip() == surface.groundSound) && !sound->isPlaying()) {
-            sound->setClip(surface.groundSound);
-        }
-        if (dust) dust->startColor = surface.brakeColor;
-    }
-    if (grounded && speed > 5.0f && !brake && sound) {
-        sound->volume = 0.2f;
-        if (!sound->isPlaying()) sound->play();
-    }
+    driving::surfaceEffects(effect, carSetting.hitGround, groundTag, sidewaysSlip, brake, speed);
 }
 
 void VehicleControl::groundContact(WheelComponent& w, size_t index) {
@@ -565,28 +428,10 @@ void VehicleControl::groundContact(WheelComponent& w, size_t index) {
 }
 
 void VehicleControl::driveWheels(float averageRpm) {
-    motorRPM = 0.95f * motorRPM + 0.05f * std::abs(averageRpm * gearRatio());
-    if (motorRPM > kRevLimit) motorRPM = kRevLimited;
-    if (!std::isfinite(motorRPM)) motorRPM = 0.0f;
-
-    const int lastBand = static_cast<int>(efficiencyTable.size()) - 1;
-    const int band = std::clamp(static_cast<int>(motorRPM / efficiencyTableStep), 0, lastBand);
-    const float engineTorque = curTorque * gearRatio() * efficiencyTable[static_cast<size_t>(band)];
-
+    const float torque = driving::engineTorque(*this, carSetting.gears, averageRpm);
     for (WheelComponent& w : wheels) {
         WheelCollider* c = w.collider.tryGet();
-        if (!c || !w.drive) continue;
-        if (std::abs(c->rpm()) > std::abs(wantedRPM)) {
-            c->motorTorque = 0.0f;
-        } else if (brake || accel == 0.0f || NeutralGear) {
-            c->motorTorque = 0.0f;
-        } else if ((currentGear > 0 && speed < carSetting.LimitForwardSpeed) ||
-                   (currentGear == 0 && speed < carSetting.LimitBackwardSpeed)) {
-            c->motorTorque = c->motorTorque * 0.9f + engineTorque;
-        } else {
-            c->motorTorque = 0.0f;
-            c->brakeTorque = kOverSpeedBrake;
-        }
+        if (c && w.drive) driving::driveWheel(*c, *this, carSetting, torque);
     }
 
     const float lock = carSetting.maxSteerAngle;
@@ -604,12 +449,8 @@ void VehicleControl::driveWheels(float averageRpm) {
 }
 
 void VehicleControl::engineSound(VehicleStatus st) {
-    AudioSource* idle = carSounds.IdleEngine.tryGet();
-    if (st == VehicleStatus::EmptyOff || !idle) return;
-    const float span = carSetting.shiftUpRPM - carSetting.idleRPM;
-    const float rise = span != 0.0f ? (motorRPM - carSetting.idleRPM) / span : 0.0f;
-    idle->pitch = std::clamp(rise * 0.5f + 0.6f, 0.0f, 10.0f);
-    idle->volume = moveTowards(idle->volume, std::abs(accel) + 0.5f, 0.01f);
+    if (st == VehicleStatus::EmptyOff) return;
+    driving::engineSound(carSounds.IdleEngine.tryGet(), motorRPM, carSetting.idleRPM, carSetting.shiftUpRPM, accel);
 }
 
 void VehicleControl::fixedUpdate() {
@@ -632,16 +473,7 @@ void VehicleControl::drive(const VehicleInput& input, float dt) {
             if (AIVehicle* ai = AIVScript.tryGet()) ai->vehicleSpeed = 0.0f;
             return;
         }
-        // Rocking on its springs, a parked car may never fall below the sleeping speeds by
-        // itself: once it has been all but still for a while it is put to sleep (a touch wakes it).
-        const bool still = magnitude(body->velocity()) < kParkedStillSpeed &&
-                           magnitude(body->angularVelocity()) < kParkedStillTurn;
-        parkedStill_ = still ? parkedStill_ + dt : 0.0f;
-        if (parkedStill_ >= kParkedSleepAfter) {
-            parkedStill_ = 0.0f;
-            body->sleep();
-            return;
-        }
+        if (driving::parkedAsleep(*body, parkedStill_, dt)) return;
     } else {
         parkedStill_ = 0.0f;
     }
@@ -727,18 +559,7 @@ void VehicleControl::onTriggerEnter(Collider& other) {
     if (other.gameObject().tag() == kWaterTag) touchedWater();
 }
 
-void VehicleControl::touchedWater() {
-    if (sinking_) return;
-    if (status() == VehicleStatus::Player) {
-        // Only the car the hero drives throws the run away: the level starts again.
-        Runtime::get().reloadScene();
-        return;
-    }
-    // Any other car that falls in sinks out of sight and is removed: a traffic car far away must
-    // not restart the player's level.
-    sinking_ = true;
-    Runtime::get().destroy(gameObject(), kSinkSeconds);
-}
+void VehicleControl::touchedWater() { driving::touchedWater(*this, status() == VehicleStatus::Player, sinking_); }
 
 void VehicleControl::onCollisionStay(const Collision& collision) {
     Rigidbody* other = collision.rigidbody;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "game/population/AIVehicle.h"
+#include "game/vehicles/DrivingRules.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Component.h"
 #include "platform/core/Registration.h"
@@ -113,38 +114,27 @@ struct WheelComponent {
 
 class VehicleControl : public VehicleModel {
 public:
-    // A parked car moving slower than these (metres and radians per second) for this long is put
-    // to sleep.
-    static constexpr float kParkedStillSpeed = 0.3f;
-    static constexpr float kParkedStillTurn = 0.6f;
-    static constexpr float kParkedSleepAfter = 0.3f;
-
-    // The model's fixed numbers.
-    static constexpr float kSpeedUnit = 2.7f;
-    static constexpr float kRevLimit = 5500.0f;       // also the throttle to wanted-rpm scale
-    static constexpr float kRevLimited = 5200.0f;
+    // The model's fixed numbers (those the bike shares are the driving rules').
+    static constexpr float kSpeedUnit = driving::kSpeedUnit;
+    static constexpr float kRevLimit = driving::kRevLimit;
+    static constexpr float kRevLimited = driving::kRevLimited;
     static constexpr float kHoldBrake = 1000.0f;      // holds a car without throttle
-    static constexpr float kOverSpeedBrake = 2000.0f;
+    static constexpr float kOverSpeedBrake = driving::kOverSpeedBrake;
     static constexpr float kForwardAsymptote = 5000.0f;
     static constexpr float kAirborneDownForce = 5000.0f;
     static constexpr float kSidewaysAsymptote = 7500.0f;
-    static constexpr float kBoostSpeed = 50.0f;
+    static constexpr float kBoostSpeed = driving::kBoostSpeed;
     static constexpr float kDriftSpeed = 100.0f;
     static constexpr float kSteeringWheelTurn = -120.0f;
-    static constexpr float kLightOn = 8.0f;
+    static constexpr float kLightOn = driving::kLightOn;
     static constexpr float kLightStep = 0.5f;
-    static constexpr const char* kLitLamp = "Lit";  // a light's child drawn as the lit lamp
-    static constexpr float kKeyboardSteerStep = 0.1f;
-    static constexpr float kTouchSteerStep = 0.07f;
-    static constexpr float kCrashSpeedPerVolume = 10.0f;
+    static constexpr float kCrashSpeedPerVolume = driving::kCrashSpeedPerVolume;
     // The tyre stiffness divides by the grip divisor; kept above this so that a first step with
     // the hand brake (slip and slip2 both 0) cannot give a wheel infinite grip.
     static constexpr float kMinGripDivisor = 0.01f;
-    static constexpr const char* kWaterTag = "Water";
+    static constexpr const char* kWaterTag = driving::kWaterTag;
     // The lightest body the springs and wheels can carry.
     static constexpr float kMinMass = 50.0f;
-    // A car that falls into water away from the player sinks out of sight and then goes.
-    static constexpr float kSinkSeconds = 2.0f;
 
     VehicleControl();
 
@@ -211,7 +201,6 @@ private:
     void automaticGearbox();
     void updateLights(VehicleStatus status);
     void lightTowards(Light& light, bool on);
-    static void showLamp(Light& light);
     void brakesAndGrip(WheelComponent& w, size_t index);
     void tyreFriction(WheelComponent& w);
     void boost(float dt);
@@ -222,7 +211,6 @@ private:
     void engineSound(VehicleStatus status);
     void touchedWater();
     VehicleStatus status() const;
-    float gearRatio() const;
 
     bool ready_ = false;
     bool built_ = false;

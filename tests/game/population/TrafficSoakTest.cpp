@@ -250,7 +250,7 @@ TEST_F(ShippedPopulationTest, TheRegistryIsReachedThroughItsManagerAndTheOverlay
     EXPECT_EQ(c("get CreateAI.followPlayer"), "true");
     AIContoller* registry = AIContoller::manager.get();
     ASSERT_TRUE(registry);
-    EXPECT_EQ(registry->vehicleTemplates.size(), 4u);
+    EXPECT_EQ(registry->vehicleTemplates.size(), 6u) << "the four traffic cars and the two traffic bikes";
     EXPECT_EQ(registry->humanTemplates.size(), 6u) << "a wanderer of each look";
     EXPECT_TRUE(registry->vehicleCamera);
     EXPECT_TRUE(registry->playerCamera);

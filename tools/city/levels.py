@@ -207,7 +207,7 @@ def gangsters(n):
     return out
 
 
-def parked_bikes(n):
+def bikers_bikes(n):
     """The bikers' bikes beside them, when the game has bikes to park (the bike templates)."""
     if MISSIONS[n]["gang"] != "bikers":
         return []
@@ -371,7 +371,7 @@ def pedestrians(n):
 
 def level_group(n):
     children = ([marker(n, m) for m in range(4)] + gangsters(n) + cover(n) + targets(n) + waves(n) +
-                parked_bikes(n))
+                bikers_bikes(n))
     if n == 8:
         # The level-8 item: a briefcase by the first marker, taken by the body that touches it.
         x, z = marker_spot(8, 0)

@@ -787,18 +787,19 @@ def combat_feedback():
                                            "hitMarker": "Canvas/CombatFeedback/HitMarker",
                                            "killMarker": "Canvas/CombatFeedback/KillMarker",
                                            "damageArc": "Canvas/CombatFeedback/DamageArc"}], [
-        obj("HitMarker", [rect((0, 0), (44, 44)), image([1, 1, 1, 0.95], "HudHitMarker", raycastTarget=False)],
+        obj("HitMarker", [rect((0, 0), (62, 62)), image([1, 1, 1, 0.95], "HudHitMarker", raycastTarget=False)],
             active=False),
-        obj("KillMarker", [rect((0, 0), (64, 64)), image([1, 0.2, 0.16, 1], "HudHitMarker", raycastTarget=False)],
+        obj("KillMarker", [rect((0, 0), (84, 84)), image([1, 0.2, 0.16, 1], "HudHitMarker", raycastTarget=False)],
             active=False),
-        obj("DamageArc", [rect((0, 0), (300, 75)), image([0.95, 0.1, 0.08, 0.85], "HudDamageArc",
+        obj("DamageArc", [rect((0, 0), (250, 62)), image([0.95, 0.1, 0.08, 0.8], "HudDamageArc",
                                                                 raycastTarget=False)], active=False),
     ])
 
 
 def objective_indicators():
     """The live objectives on screen, each with its icon and distance, and the nearest one held on
-    the screen's edge with an arrow when it is out of view."""
+    the screen's edge with an arrow when it is out of view: over the radar, so that an arrow on the
+    left edge is never hidden under it, and under the big map and the menus."""
     return obj("ObjectiveIndicators", [fill(), {"type": "ObjectiveDisplay",
                                                 "IndicatorPrototype": "ObjectiveIndicator",
                                                 "player": "Tobbin"}])
@@ -809,7 +810,7 @@ def objective_template():
     arrow that shows only at the edge."""
     return obj("ObjectiveIndicator", [rect((0, 0), (52, 52))], [
         obj("Icon", [rect((0, 0), (44, 44)), image(GOLD, "HudObjective", raycastTarget=False)]),
-        obj("Distance", [rect((0, -40), (120, 30)), text("", 20, True)]),
+        obj("Distance", [rect((0, 38), (120, 28)), text("", 20, True)]),
         obj("Arrow", [rect((0, 46), (26, 22)), image([1, 1, 1, 0.95], "Arrow", raycastTarget=False)],
             active=False),
     ])
@@ -957,10 +958,10 @@ def game(use_rig):
                 obj("Dot", [rect((0, 0), (8, 8)), image([1, 0.5, 0.2, 1], "Circle", raycastTarget=False)]),
             ]),
         ]),
-        objective_indicators(),
         enemy_indicators(),
         combat_feedback(),
         minimap(),
+        objective_indicators(),
         big_map(),
         weapon_panel(),
         tutorial_ui(gm),

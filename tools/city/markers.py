@@ -1,7 +1,7 @@
 """The objective markers of the levels: what the player sees where a level wants him."""
 
 
-def objective_marker(name, position, c, icon_height=3.0):
+def objective_marker(name, position, c, icon_height=5.0):
     """An objective where the level wants the player, switched on by the level while it is live:
     a soft column of light that shows from afar, a bright ring on the ground with a wider ring
     breathing round it, and its minimap icon. The level's screen reads the ObjectiveMarker and

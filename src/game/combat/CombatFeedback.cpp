@@ -1,8 +1,10 @@
 #include "game/combat/CombatFeedback.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/Log.h"
+#include "platform/core/World.h"
 #include "platform/core/Screen.h"
 #include "platform/render/Camera.h"
 #include "platform/shooter/Combatant.h"
@@ -35,6 +37,29 @@ TOBBIN_REGISTER(CombatFeedback) {
         "arcShown", [](CombatFeedback& f) { return f.arcShown(); }, [](CombatFeedback&, bool) {});
 }
 
+namespace {
+std::vector<CombatFeedback*>& enabledList() {
+    static std::vector<CombatFeedback*> list;
+    return list;
+}
+[[maybe_unused]] const bool kEnrolled =
+    World::enroll("combat feedback", World::Scope::World, 0, [] { enabledList().clear(); });
+}  // namespace
+
+CombatFeedback* CombatFeedback::current() {
+    auto& list = enabledList();
+    return list.empty() ? nullptr : list.back();
+}
+
+void CombatFeedback::onEnable() {
+    auto& list = enabledList();
+    if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
+}
+
+void CombatFeedback::onDisable() {
+    std::erase(enabledList(), this);
+}
+
 CombatFeedback::Faded CombatFeedback::faded(const Ref<GameObject>& shown) {
     Faded f;
     f.shown = shown;
@@ -47,15 +72,13 @@ CombatFeedback::Faded CombatFeedback::faded(const Ref<GameObject>& shown) {
 }
 
 void CombatFeedback::awake() {
-    instance.set(this);
     hit_ = faded(hitMarker);
     kill_ = faded(killMarker);
     arc_ = faded(damageArc);
 }
 
 void CombatFeedback::report(const Health& struck, const HitRecord& hit) {
-    CombatFeedback* shown = instance.get();
-    if (shown && shown->isAttached() && shown->isActiveAndEnabled()) shown->hitLanded(struck, hit);
+    if (CombatFeedback* shown = current()) shown->hitLanded(struck, hit);
 }
 
 vec3 CombatFeedback::sourceOf(const HitRecord& hit) {

@@ -25,9 +25,12 @@ class Health;
 
 class CombatFeedback : public Component {
 public:
-    static inline Instance<CombatFeedback> instance;
+    // The enabled one of the scene (the last enabled), or nullptr.
+    static CombatFeedback* current();
 
     void awake() override;
+    void onEnable() override;
+    void onDisable() override;
     void lateUpdate() override;
 
     // A hit that landed on `struck` (its health already lowered by it).

@@ -21,7 +21,7 @@ TOBBIN_REGISTER(ObjectiveMarker) {
 TOBBIN_REGISTER(ObjectiveDisplay) {
     t.field("IndicatorPrototype", &ObjectiveDisplay::IndicatorPrototype);
     t.field("player", &ObjectiveDisplay::player);
-    t.field("edgeInset", &ObjectiveDisplay::edgeInset, 0.0f, 0.45f);
+    t.field("edgeInset", &ObjectiveDisplay::edgeInset);
     t.field("arrowOffset", &ObjectiveDisplay::arrowOffset, 0.0f, 500.0f);
     t.property<int>(
         "shownCount", [](ObjectiveDisplay& d) { return d.shownCount(); }, [](ObjectiveDisplay&, int) {});
@@ -58,13 +58,14 @@ void ObjectiveMarker::onDestroy() {
     std::erase(liveList(), this);
 }
 
-ObjectiveDisplay::Placement ObjectiveDisplay::place(const vec3& viewport, vec2 screen, float inset) {
+ObjectiveDisplay::Placement ObjectiveDisplay::place(const vec3& viewport, vec2 screen, vec2 inset) {
     Placement out;
-    inset = std::clamp(inset, 0.0f, 0.45f);
+    inset = glm::clamp(inset, vec2(0.0f), vec2(0.45f));
     vec2 p(viewport.x, viewport.y);
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) p = vec2(0.5f, 0.0f);
     bool inFront = viewport.z > 0.0f;
-    if (inFront && p.x >= inset && p.x <= 1.0f - inset && p.y >= inset && p.y <= 1.0f - inset) {
+    constexpr float m = kSeenMargin;
+    if (inFront && p.x >= m && p.x <= 1.0f - m && p.y >= m && p.y <= 1.0f - m) {
         out.onScreen = true;
         out.screen = p * screen;
         return out;
@@ -80,6 +81,19 @@ ObjectiveDisplay::Placement ObjectiveDisplay::place(const vec3& viewport, vec2 s
     out.screen = middle + d * std::min(sx, sy);
     out.turn = std::atan2(-d.x, d.y) * kRad2Deg;
     return out;
+}
+
+ObjectiveDisplay::Placement ObjectiveDisplay::placeMarker(const vec3& icon, const vec3& ground, vec2 screen,
+                                                          vec2 inset) {
+    Placement seen = place(ground, screen, inset);
+    if (!seen.onScreen) return place(icon, screen, inset);
+    Placement at = place(icon, screen, inset);
+    if (at.onScreen) return at;
+    // The ground is in view and the icon over an edge: the icon stays in the frame above it.
+    vec2 low = screen * glm::clamp(inset, vec2(0.0f), vec2(0.45f));
+    vec2 p = icon.z > 0.0f && std::isfinite(icon.x) && std::isfinite(icon.y) ? vec2(icon) * screen : seen.screen;
+    seen.screen = glm::clamp(p, low, screen - low);
+    return seen;
 }
 
 std::string ObjectiveDisplay::distanceLabel(float metres) {
@@ -114,7 +128,7 @@ GameObject* ObjectiveDisplay::indicatorFor(ObjectiveMarker& marker) {
     // Another marker at the address of one gone is a new one: its own indicator.
     if (entry.marker.tryGet() != &marker) {
         if (GameObject* old = entry.shown.tryGet()) Runtime::get().destroy(*old);
-        entry = Indicator{Ref<ObjectiveMarker>(&marker), {}, -1, pass_};
+        entry = Indicator{Ref<ObjectiveMarker>(&marker), {}, -1, pass_, vec3(0.0f)};
     }
     if (GameObject* shown = entry.shown.tryGet(); shown && !shown->isDestroyed()) return shown;
     GameObject* made = Runtime::get().instantiate(IndicatorPrototype.name, vec3(0.0f),
@@ -122,8 +136,9 @@ GameObject* ObjectiveDisplay::indicatorFor(ObjectiveMarker& marker) {
     if (!made) return nullptr;  // the loader has named the template's fault
     entry.shown = Ref<GameObject>(made);
     entry.metres = -1;
-    if (GameObject* icon = made->findInChildren("Icon"))
-        if (auto* image = icon->getComponent<Image>()) image->color = marker.color;
+    for (const char* part : {"Icon", "Arrow"})
+        if (GameObject* o = made->findInChildren(part))
+            if (auto* image = o->getComponent<Image>()) image->color = marker.color;
     return made;
 }
 
@@ -142,11 +157,21 @@ void ObjectiveDisplay::show(Indicator& entry, const Placement& at, float metres)
             ta.setLocalEulerAngles(vec3(0.0f, 0.0f, at.turn));
         }
     }
+    GameObject* label = shown->findInChildren("Distance");
+    if (!label) return;
+    // Over the icon on the screen; at the edge, on the side away from the arrow.
+    if (entry.labelAt == vec3(0.0f)) entry.labelAt = label->transform().localPosition();
+    vec3 labelAt = entry.labelAt;
+    if (!at.onScreen) {
+        float a = at.turn * kDeg2Rad;
+        float away = glm::length(entry.labelAt);
+        labelAt = vec3(std::sin(a) * away * 1.4f, -std::cos(a) * away, 0.0f);
+    }
+    label->transform().setLocalPosition(labelAt);
     int whole = static_cast<int>(std::lround(std::clamp(metres, 0.0f, 1e7f)));
     if (whole != entry.metres) {
         entry.metres = whole;
-        if (GameObject* label = shown->findInChildren("Distance"))
-            if (auto* text = label->getComponent<Text>()) text->text = distanceLabel(metres);
+        if (auto* text = label->getComponent<Text>()) text->text = distanceLabel(metres);
     }
 }
 
@@ -167,7 +192,8 @@ void ObjectiveDisplay::lateUpdate() {
             if (!nearest || d < nearestDistance) nearest = m, nearestDistance = d;
         }
         for (ObjectiveMarker* m : std::vector<ObjectiveMarker*>(live)) {
-            Placement at = place(cam->worldToViewportPoint(m->iconPoint()), screen, edgeInset);
+            Placement at = placeMarker(cam->worldToViewportPoint(m->iconPoint()),
+                                       cam->worldToViewportPoint(m->transform().position()), screen, edgeInset);
             if (!at.onScreen && m != nearest) continue;
             if (!indicatorFor(*m)) continue;
             show(indicators_[m], at, glm::length(m->transform().position() - here));

@@ -41,10 +41,15 @@ public:
         bool onScreen = false;
         float turn = 0.0f;    // the edge arrow's turn, degrees counter-clockwise from up
     };
-    // On the screen when in front and inside by `inset` (a share of each side); otherwise on the
-    // inset edge along the line from the middle towards it (through the middle, mirrored, when
-    // behind), the arrow turned that way.
-    static Placement place(const vec3& viewport, vec2 screen, float inset);
+    // On the screen when in front and inside it by kSeenMargin; otherwise on the frame `inset`
+    // inside the edges (shares of the width and the height) along the line from the middle
+    // towards it (through the middle, mirrored, when behind), the arrow turned that way.
+    static Placement place(const vec3& viewport, vec2 screen, vec2 inset);
+    // The placement of an objective whose icon point and ground point the camera sees at these
+    // viewport points: on the screen while its ground is, the icon kept inside the frame (a near
+    // marker's icon may lie over the top edge); otherwise as place() has the icon.
+    static Placement placeMarker(const vec3& icon, const vec3& ground, vec2 screen, vec2 inset);
+    static constexpr float kSeenMargin = 0.02f;
     // The distance label: whole metres, kilometres with one decimal from 1 km.
     static std::string distanceLabel(float metres);
 
@@ -57,7 +62,8 @@ public:
 
     TemplateRef IndicatorPrototype;
     Ref<Transform> player;  // distances are measured from here; unset: from the camera
-    float edgeInset = 0.07f;
+    // The frame the edge indicator keeps to: clear of the radar and the stick at the sides.
+    vec2 edgeInset{0.21f, 0.1f};
     float arrowOffset = 46.0f;  // pixels from the icon's middle to the edge arrow's
 
 private:
@@ -66,6 +72,7 @@ private:
         Ref<GameObject> shown;
         int metres = -1;  // the label's last number: the text is rewritten only when it changes
         uint64_t pass = 0;
+        vec3 labelAt{0.0f};  // the label's place over the icon, as the template has it
     };
     GameObject* indicatorFor(ObjectiveMarker& marker);
     void show(Indicator& entry, const Placement& at, float metres);

@@ -31,7 +31,7 @@ protected:
         LevelSelectionManager::instance->selectedLevelNumber = 1;
         ASSERT_TRUE(Runtime::get().loadScene("GamePlay"));
         frames(2);
-        feedback = CombatFeedback::instance.get();
+        feedback = CombatFeedback::current();
         ASSERT_NE(feedback, nullptr);
         hero = GameManager::instance->tobbin.tryGet();
         ASSERT_NE(hero, nullptr);

@@ -35,7 +35,7 @@ TEST(ObjectiveDistanceLabel, WholeMetresThenKilometres) {
 
 TEST(ObjectivePlacement, OnScreenAtItsPointOffScreenOnTheEdgeTowardsIt) {
     const vec2 screen(1280, 720);
-    const float inset = 0.1f;
+    const vec2 inset(0.1f);
     struct Case {
         const char* what;
         vec3 viewport;
@@ -50,7 +50,8 @@ TEST(ObjectivePlacement, OnScreenAtItsPointOffScreenOnTheEdgeTowardsIt) {
         {"above", {0.5f, 2.0f, 10}, false, {640, 648}, 0},
         {"off the left, a little low", {-1.0f, 0.4f, 10}, false, {128, 360 - 72.0f * 512 / 1920},
          std::atan2(1920.0f, -72.0f) * kRad2Deg},
-        {"in the inset band on the left", {0.05f, 0.5f, 10}, false, {128, 360}, 90},
+        {"near the left edge, in view", {0.05f, 0.5f, 10}, true, {64, 360}, 0},
+        {"just off the left edge", {-0.01f, 0.5f, 10}, false, {128, 360}, 90},
         {"straight behind: turn round", {0.5f, 0.5f, -10}, false, {640, 72}, 180},
         {"behind on the left: the arrow on the right", {0.2f, 0.5f, -10}, false, {1152, 360}, -90},
     };
@@ -63,17 +64,24 @@ TEST(ObjectivePlacement, OnScreenAtItsPointOffScreenOnTheEdgeTowardsIt) {
         if (!c.onScreen) {
             EXPECT_NEAR(std::remainder(p.turn - c.turn, 360.0f), 0.0f, 0.01f);
         }
-        // Never outside the inset frame.
-        EXPECT_GE(p.screen.x, screen.x * inset - 0.5f);
-        EXPECT_LE(p.screen.x, screen.x * (1 - inset) + 0.5f);
-        EXPECT_GE(p.screen.y, screen.y * inset - 0.5f);
-        EXPECT_LE(p.screen.y, screen.y * (1 - inset) + 0.5f);
+        if (c.onScreen) continue;
+        // At the edge, never outside the inset frame.
+        EXPECT_GE(p.screen.x, screen.x * inset.x - 0.5f);
+        EXPECT_LE(p.screen.x, screen.x * (1 - inset.x) + 0.5f);
+        EXPECT_GE(p.screen.y, screen.y * inset.y - 0.5f);
+        EXPECT_LE(p.screen.y, screen.y * (1 - inset.y) + 0.5f);
     }
     // A corner off the screen lands on the frame's corner; a point of NaN still lands on the frame.
     ObjectiveDisplay::Placement corner = ObjectiveDisplay::place({2.0f, 2.0f, 10}, screen, inset);
     EXPECT_NEAR(corner.screen.x, 1152, 0.5f);
     EXPECT_NEAR(corner.screen.y, 648, 0.5f);
     EXPECT_NEAR(corner.turn, std::atan2(-1920.0f, 1080.0f) * kRad2Deg, 0.01f);
+    // A near marker's icon over the top while its ground is in view: in view, kept in the frame.
+    ObjectiveDisplay::Placement near =
+        ObjectiveDisplay::placeMarker({0.3f, 1.3f, 5}, {0.3f, 0.4f, 5}, screen, inset);
+    EXPECT_TRUE(near.onScreen);
+    EXPECT_NEAR(near.screen.x, 384, 0.5f);
+    EXPECT_NEAR(near.screen.y, 648, 0.5f);
     float nan = std::numeric_limits<float>::quiet_NaN();
     ObjectiveDisplay::Placement lost = ObjectiveDisplay::place({nan, nan, nan}, screen, inset);
     EXPECT_TRUE(std::isfinite(lost.screen.x) && std::isfinite(lost.screen.y) && std::isfinite(lost.turn));
@@ -151,7 +159,7 @@ TEST_F(ObjectiveDisplayTest, TheNearestOffScreenObjectiveSitsOnTheEdgeWithItsArr
     EXPECT_EQ(label(*shown), "42 m");
     vec3 at = shown->transform().position();
     // Behind on the left: turn left, the indicator on the left edge.
-    EXPECT_NEAR(at.x, 1280 * display->edgeInset, 0.5f);
+    EXPECT_NEAR(at.x, 1280 * display->edgeInset.x, 0.5f);
     GameObject* arrow = shown->findInChildren("Arrow");
     vec3 tip = arrow->transform().rotation() * vec3(0, 1, 0);
     EXPECT_LT(tip.x, -0.5f) << "the arrow points out of the left edge";
@@ -161,7 +169,7 @@ TEST_F(ObjectiveDisplayTest, TheNearestOffScreenObjectiveSitsOnTheEdgeWithItsArr
     EXPECT_EQ(display->indicatorOf(behindLeft), nullptr);
     GameObject* next = display->indicatorOf(farRight);
     ASSERT_NE(next, nullptr);
-    EXPECT_NEAR(next->transform().position().x, 1280 * (1 - display->edgeInset), 0.5f);
+    EXPECT_NEAR(next->transform().position().x, 1280 * (1 - display->edgeInset.x), 0.5f);
     EXPECT_EQ(display->shownCount(), 1);
 }
 

@@ -717,6 +717,8 @@ def hero_object(look):
         {"type": "HeroMotor", "grenade": "HeroGrenade", "grenades": 5},
         # As on a phone's fire button, holding FIRE keeps any weapon firing at its own rate.
         {"type": "HeroControls", "camera": "Main Camera", "holdToFire": True},
+        # The soft lock of touch aiming (none with a mouse): how fast and how near the crosshair.
+        {"type": "AimAssist", "camera": "Main Camera", **AIM_ASSIST},
         {"type": "PlayerCustomController"},
         {"type": "AlertEmitter", "range": 30},
         {"type": "CharacterSounds"},
@@ -980,6 +982,48 @@ BIG_MAP_FRAME = (1160, 600)
 BIG_MAP_HALF_HEIGHT = 240  # metres from the big map's centre to its top edge
 
 
+# Touch aiming's pull towards an enemy near the crosshair: degrees a second at most, the cone's
+# half-angle in degrees and the reach in metres.
+AIM_ASSIST = {"strength": 45, "cone": 9, "reach": 70}
+
+
+def combat_feedback():
+    """The fight's feedback over the crosshair and round the screen: a white flash of four strokes
+    when one of the hero's shots lands, a bigger red one for a kill, and a red arc on the screen's
+    edge turned towards whoever hurt him. They take no presses and sit under the radar."""
+    return obj("CombatFeedback", [fill(), {"type": "CombatFeedback", "hero": "Tobbin",
+                                           "hitMarker": "Canvas/CombatFeedback/HitMarker",
+                                           "killMarker": "Canvas/CombatFeedback/KillMarker",
+                                           "damageArc": "Canvas/CombatFeedback/DamageArc"}], [
+        obj("HitMarker", [rect((0, 0), (62, 62)), image([1, 1, 1, 0.95], "HudHitMarker", raycastTarget=False)],
+            active=False),
+        obj("KillMarker", [rect((0, 0), (84, 84)), image([1, 0.2, 0.16, 1], "HudHitMarker", raycastTarget=False)],
+            active=False),
+        obj("DamageArc", [rect((0, 0), (250, 62)), image([0.95, 0.1, 0.08, 0.8], "HudDamageArc",
+                                                                raycastTarget=False)], active=False),
+    ])
+
+
+def objective_indicators():
+    """The live objectives on screen, each with its icon and distance, and the nearest one held on
+    the screen's edge with an arrow when it is out of view: over the radar, so that an arrow on the
+    left edge is never hidden under it, and under the big map and the menus."""
+    return obj("ObjectiveIndicators", [fill(), {"type": "ObjectiveDisplay",
+                                                "IndicatorPrototype": "ObjectiveIndicator",
+                                                "player": "Tobbin"}])
+
+
+def objective_template():
+    """An objective's indicator: the icon in the marker's colour, the distance under it and an
+    arrow that shows only at the edge."""
+    return obj("ObjectiveIndicator", [rect((0, 0), (52, 52))], [
+        obj("Icon", [rect((0, 0), (44, 44)), image(GOLD, "HudObjective", raycastTarget=False)]),
+        obj("Distance", [rect((0, 38), (120, 28)), text("", 20, True)]),
+        obj("Arrow", [rect((0, 46), (26, 22)), image([1, 1, 1, 0.95], "Arrow", raycastTarget=False)],
+            active=False),
+    ])
+
+
 def enemy_indicators():
     """The health bars and edge arrows of the enemies: over the HUD's controls (they take no
     presses), so an arrow at the edge stays readable over the stick, under the big map and menus."""
@@ -997,7 +1041,7 @@ def indicator_templates():
                      {"type": "HealthBar"}]),
     ])
     arrow = obj("EnemyArrow", [rect((0, 0), (40, 40)), image([0.95, 0.25, 0.2, 0.9], "Arrow", raycastTarget=False)])
-    for t in (bar, arrow):
+    for t in (bar, arrow, objective_template()):
         with open(os.path.join(OUT, "..", "templates", t["name"] + ".json"), "w") as f:
             json.dump(t, f, indent=1)
             f.write("\n")
@@ -1133,7 +1177,9 @@ def game(use_rig):
             ]),
         ]),
         enemy_indicators(),
+        combat_feedback(),
         minimap(),
+        objective_indicators(),
         big_map(),
         weapon_panel(),
         tutorial_ui(gm),

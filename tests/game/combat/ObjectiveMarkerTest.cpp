@@ -1,0 +1,177 @@
+// Objectives on the level's screen: the distance label, where an indicator goes on and off the
+// screen, and the display with the game's own indicator template on a camera at the origin
+// looking along +z.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "game/combat/ObjectiveMarker.h"
+#include "platform/core/Assets.h"
+#include "platform/render/Camera.h"
+#include "platform/services/Platform.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "support/RuntimeFixture.h"
+
+namespace tobbin {
+namespace {
+
+TEST(ObjectiveDistanceLabel, WholeMetresThenKilometres) {
+    struct Case {
+        float metres;
+        const char* label;
+    };
+    const Case cases[] = {
+        {119.6f, "120 m"}, {120.0f, "120 m"}, {0.0f, "0 m"},    {0.4f, "0 m"},
+        {-3.0f, "0 m"},    {999.4f, "999 m"}, {999.6f, "1.0 km"}, {1234.0f, "1.2 km"},
+        {std::numeric_limits<float>::quiet_NaN(), "0 m"}, {std::numeric_limits<float>::infinity(), "0 m"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ObjectiveDisplay::distanceLabel(c.metres), c.label) << c.metres;
+}
+
+TEST(ObjectivePlacement, OnScreenAtItsPointOffScreenOnTheEdgeTowardsIt) {
+    const vec2 screen(1280, 720);
+    const vec2 inset(0.1f);
+    struct Case {
+        const char* what;
+        vec3 viewport;
+        bool onScreen;
+        vec2 at;
+        float turn;
+    };
+    const Case cases[] = {
+        {"in the middle", {0.5f, 0.5f, 10}, true, {640, 360}, 0},
+        {"inside the inset", {0.2f, 0.85f, 10}, true, {256, 612}, 0},
+        {"off the right", {1.5f, 0.5f, 10}, false, {1152, 360}, -90},
+        {"above", {0.5f, 2.0f, 10}, false, {640, 648}, 0},
+        {"off the left, a little low", {-1.0f, 0.4f, 10}, false, {128, 360 - 72.0f * 512 / 1920},
+         std::atan2(1920.0f, -72.0f) * kRad2Deg},
+        {"near the left edge, in view", {0.05f, 0.5f, 10}, true, {64, 360}, 0},
+        {"just off the left edge", {-0.01f, 0.5f, 10}, false, {128, 360}, 90},
+        {"straight behind: turn round", {0.5f, 0.5f, -10}, false, {640, 72}, 180},
+        {"behind on the left: the arrow on the right", {0.2f, 0.5f, -10}, false, {1152, 360}, -90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ObjectiveDisplay::Placement p = ObjectiveDisplay::place(c.viewport, screen, inset);
+        EXPECT_EQ(p.onScreen, c.onScreen);
+        EXPECT_NEAR(p.screen.x, c.at.x, 0.5f);
+        EXPECT_NEAR(p.screen.y, c.at.y, 0.5f);
+        if (!c.onScreen) {
+            EXPECT_NEAR(std::remainder(p.turn - c.turn, 360.0f), 0.0f, 0.01f);
+        }
+        if (c.onScreen) continue;
+        // At the edge, never outside the inset frame.
+        EXPECT_GE(p.screen.x, screen.x * inset.x - 0.5f);
+        EXPECT_LE(p.screen.x, screen.x * (1 - inset.x) + 0.5f);
+        EXPECT_GE(p.screen.y, screen.y * inset.y - 0.5f);
+        EXPECT_LE(p.screen.y, screen.y * (1 - inset.y) + 0.5f);
+    }
+    // A corner off the screen lands on the frame's corner; a point of NaN still lands on the frame.
+    ObjectiveDisplay::Placement corner = ObjectiveDisplay::place({2.0f, 2.0f, 10}, screen, inset);
+    EXPECT_NEAR(corner.screen.x, 1152, 0.5f);
+    EXPECT_NEAR(corner.screen.y, 648, 0.5f);
+    EXPECT_NEAR(corner.turn, std::atan2(-1920.0f, 1080.0f) * kRad2Deg, 0.01f);
+    // A near marker's icon over the top while its ground is in view: in view, kept in the frame.
+    ObjectiveDisplay::Placement near =
+        ObjectiveDisplay::placeMarker({0.3f, 1.3f, 5}, {0.3f, 0.4f, 5}, screen, inset);
+    EXPECT_TRUE(near.onScreen);
+    EXPECT_NEAR(near.screen.x, 384, 0.5f);
+    EXPECT_NEAR(near.screen.y, 648, 0.5f);
+    float nan = std::numeric_limits<float>::quiet_NaN();
+    ObjectiveDisplay::Placement lost = ObjectiveDisplay::place({nan, nan, nan}, screen, inset);
+    EXPECT_TRUE(std::isfinite(lost.screen.x) && std::isfinite(lost.screen.y) && std::isfinite(lost.turn));
+}
+
+class ObjectiveDisplayTest : public testing::RuntimeTest {
+protected:
+    void SetUp() override {
+        RuntimeTest::SetUp();
+        Assets::setRoot(std::filesystem::path(TOBBIN_SOURCE_ASSETS));
+        Platform::setScreenSize(1280, 720);
+        GameObject& camObject = Runtime::get().createObject("Main Camera");
+        camObject.setTag("MainCamera");
+        cam = &camObject.addComponent<Camera>();
+        player = &Runtime::get().createObject("Hero");
+        GameObject& canvas = Runtime::get().createObject("Canvas");
+        canvas.addComponent<Canvas>();
+        GameObject& holder = Runtime::get().createObject("ObjectiveIndicators", &canvas);
+        holder.setActive(false);
+        holder.addComponent<RectTransform>();
+        display = &holder.addComponent<ObjectiveDisplay>();
+        display->IndicatorPrototype = TemplateRef{"ObjectiveIndicator"};
+        display->player = Ref<Transform>(&player->transform());
+        holder.setActive(true);
+    }
+    ObjectiveMarker& marker(const char* name, vec3 at) {
+        GameObject& o = Runtime::get().createObject(name);
+        o.transform().setPosition(at);
+        return o.addComponent<ObjectiveMarker>();
+    }
+    static std::string label(GameObject& indicator) {
+        GameObject* d = indicator.findInChildren("Distance");
+        Text* t = d ? d->getComponent<Text>() : nullptr;
+        return t ? t->text : "<no label>";
+    }
+    static bool arrowShown(GameObject& indicator) {
+        GameObject* a = indicator.findInChildren("Arrow");
+        return a && a->activeSelf();
+    }
+
+    Camera* cam = nullptr;
+    GameObject* player = nullptr;
+    ObjectiveDisplay* display = nullptr;
+};
+
+TEST_F(ObjectiveDisplayTest, AnObjectiveInViewShowsItsIconAndDistanceOverIt) {
+    ObjectiveMarker& m = marker("Ahead", vec3(0, 0, 120));
+    frames(1);
+    GameObject* shown = display->indicatorOf(m);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(label(*shown), "120 m");
+    EXPECT_FALSE(arrowShown(*shown));
+    vec3 v = cam->worldToViewportPoint(m.iconPoint());
+    EXPECT_NEAR(shown->transform().position().x, v.x * 1280, 0.5f);
+    EXPECT_NEAR(shown->transform().position().y, v.y * 720, 0.5f);
+    // The label follows the hero's walk.
+    player->transform().setPosition(vec3(0, 0, 45.4f));
+    frames(1);
+    EXPECT_EQ(label(*shown), "75 m");
+    // An objective that is no longer live hides.
+    m.gameObject().setActive(false);
+    frames(1);
+    EXPECT_EQ(display->indicatorOf(m), nullptr);
+    EXPECT_EQ(display->shownCount(), 0);
+}
+
+TEST_F(ObjectiveDisplayTest, TheNearestOffScreenObjectiveSitsOnTheEdgeWithItsArrow) {
+    ObjectiveMarker& behindLeft = marker("BehindLeft", vec3(-30, 0, -30));
+    ObjectiveMarker& farRight = marker("FarRight", vec3(400, 0, 10));
+    frames(1);
+    EXPECT_EQ(display->indicatorOf(farRight), nullptr) << "only the nearest goes to the edge";
+    GameObject* shown = display->indicatorOf(behindLeft);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(arrowShown(*shown));
+    EXPECT_EQ(label(*shown), "42 m");
+    vec3 at = shown->transform().position();
+    // Behind on the left: turn left, the indicator on the left edge.
+    EXPECT_NEAR(at.x, 1280 * display->edgeInset.x, 0.5f);
+    GameObject* arrow = shown->findInChildren("Arrow");
+    vec3 tip = arrow->transform().rotation() * vec3(0, 1, 0);
+    EXPECT_LT(tip.x, -0.5f) << "the arrow points out of the left edge";
+    // Once the nearer one is done, the other takes the edge.
+    behindLeft.gameObject().setActive(false);
+    frames(1);
+    EXPECT_EQ(display->indicatorOf(behindLeft), nullptr);
+    GameObject* next = display->indicatorOf(farRight);
+    ASSERT_NE(next, nullptr);
+    EXPECT_NEAR(next->transform().position().x, 1280 * (1 - display->edgeInset.x), 0.5f);
+    EXPECT_EQ(display->shownCount(), 1);
+}
+
+}  // namespace
+}  // namespace tobbin

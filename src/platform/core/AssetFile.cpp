@@ -4,6 +4,10 @@
 #include <SDL2/SDL_rwops.h>
 
 #include <memory>
+#include <mutex>
+#include <set>
+
+#include "platform/core/World.h"
 
 namespace tobbin {
 namespace {
@@ -17,6 +21,25 @@ using File = std::unique_ptr<SDL_RWops, Closer>;
 File open(const std::filesystem::path& file) {
     return File(SDL_RWFromFile(file.string().c_str(), "rb"));
 }
+
+// The files found once: loaders ask again for every reference to the same sound or controller
+// (a few thousand times in a load of the game scene), and opening a file is several times the
+// cost of the file-system query it replaced. Only a file found is remembered, so that one written
+// later is seen; a new world forgets them all, so that a test that removes one is believed.
+struct Found {
+    std::mutex lock;
+    std::set<std::string, std::less<>> files;
+};
+
+Found& found() {
+    static Found f;
+    return f;
+}
+
+[[maybe_unused]] const bool kEnrolled = World::enroll("asset files", World::Scope::World, -3, [] {
+    std::lock_guard guard(found().lock);
+    found().files.clear();
+});
 
 template <class Buffer>
 bool readWhole(const std::filesystem::path& file, Buffer& out, std::string* error, uint64_t maxBytes) {
@@ -80,12 +103,20 @@ bool readAssetBytes(const std::filesystem::path& file, std::vector<uint8_t>& out
 }
 
 bool assetExists(const std::filesystem::path& file) {
+    const std::string name = file.string();
+    Found& f = found();
+    {
+        std::lock_guard guard(f.lock);
+        if (f.files.contains(name)) return true;
+    }
     File rw = open(file);
     if (!rw) return false;
     // On a desktop a folder opens as a stream too, but nothing can be read from it.
-    if (SDL_RWsize(rw.get()) == 0) return true;
     char first = 0;
-    return SDL_RWread(rw.get(), &first, 1, 1) == 1;
+    if (SDL_RWsize(rw.get()) != 0 && SDL_RWread(rw.get(), &first, 1, 1) != 1) return false;
+    std::lock_guard guard(f.lock);
+    f.files.insert(name);
+    return true;
 }
 
 }  // namespace tobbin

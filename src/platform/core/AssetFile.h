@@ -19,7 +19,8 @@ std::optional<std::string> readAsset(const std::filesystem::path& file, std::str
 bool readAssetBytes(const std::filesystem::path& file, std::vector<uint8_t>& out, std::string* error = nullptr,
                     uint64_t maxBytes = UINT64_MAX);
 
-// Whether the file opens for reading through the same layer (a folder does not count).
+// Whether the file opens for reading through the same layer (a folder does not count). A file
+// found is remembered until the next world reset.
 bool assetExists(const std::filesystem::path& file);
 
 }  // namespace tobbin

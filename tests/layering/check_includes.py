@@ -19,7 +19,7 @@ import sys
 # folder: (public library deps, private library deps, third-party groups)
 LAYERS = {
     "platform/math": ([], [], ["glm"]),
-    "platform/core": (["platform/math"], [], ["nlohmann", "cxxabi"]),
+    "platform/core": (["platform/math"], [], ["nlohmann", "cxxabi", "sdl"]),
     "platform/store": (["platform/core"], [], ["sqlite", "posix"]),
     "platform/services": (["platform/core", "platform/store"], [], ["posix"]),
     "platform/input": (["platform/core"], [], []),

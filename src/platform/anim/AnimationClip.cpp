@@ -1,13 +1,12 @@
 #include "platform/anim/AnimationClip.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 
+#include "platform/core/AssetFile.h"
 #include "platform/core/Assets.h"
 #include "platform/core/DataNode.h"
 #include "platform/core/Log.h"
@@ -193,9 +192,7 @@ std::shared_ptr<AnimationClip> AnimationClip::parse(std::string_view name, std::
 
 bool AnimationClip::exists(std::string_view name) {
     auto path = clipPath(name);
-    // A name the file system refuses (too long) is simply no clip: the error code keeps it from throwing.
-    std::error_code ec;
-    return path && std::filesystem::is_regular_file(*path, ec);
+    return path && assetExists(*path);
 }
 
 std::shared_ptr<const AnimationClip> AnimationClip::load(std::string_view name) {
@@ -208,14 +205,12 @@ std::shared_ptr<const AnimationClip> AnimationClip::load(std::string_view name) 
     auto& c = cache();
     if (auto it = c.byPath.find(key); it != c.byPath.end()) return it->second;
     std::shared_ptr<const AnimationClip> clip;
-    std::ifstream in(*path);
-    if (!in) {
-        Log::error(str(key, ": no such clip file"));
+    std::string error;
+    if (std::optional<std::string> text = readAsset(*path, &error); !text) {
+        Log::error(error);
     } else {
-        std::stringstream text;
-        text << in.rdbuf();
         try {
-            clip = parse(name, text.str());
+            clip = parse(name, *text);
         } catch (const std::exception& e) {
             Log::error(str(key, ": ", e.what()));
         }

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <numeric>
 #include <optional>
-#include <sstream>
 
+#include "platform/core/AssetFile.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
 #include "platform/core/Registration.h"
@@ -563,10 +562,7 @@ std::shared_ptr<AnimatorController> AnimatorController::parse(std::string_view n
 
 bool AnimatorController::exists(std::string_view name) {
     auto path = controllerPath(name);
-    // A name the file system refuses (too long) is simply no controller: the error code keeps it
-    // from throwing.
-    std::error_code ec;
-    return path && std::filesystem::is_regular_file(*path, ec);
+    return path && assetExists(*path);
 }
 
 std::shared_ptr<const AnimatorController> AnimatorController::load(std::string_view name) {
@@ -579,13 +575,11 @@ std::shared_ptr<const AnimatorController> AnimatorController::load(std::string_v
     auto& c = cache();
     if (auto it = c.find(key); it != c.end()) return it->second;
     std::shared_ptr<const AnimatorController> controller;
-    std::ifstream in(*path);
-    if (!in) {
-        Log::error(str(key, ": no such animation controller file"));
+    std::string error;
+    if (std::optional<std::string> text = readAsset(*path, &error); !text) {
+        Log::error(error);
     } else {
-        std::stringstream text;
-        text << in.rdbuf();
-        controller = parse(name, text.str(), key);
+        controller = parse(name, *text, key);
     }
     c.emplace(key, controller);
     return controller;

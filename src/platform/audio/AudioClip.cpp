@@ -1,12 +1,12 @@
 #include "platform/audio/AudioClip.h"
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <stdexcept>
 
+#include "platform/core/AssetFile.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -106,9 +106,7 @@ std::shared_ptr<AudioClip> AudioClip::decodeWav(std::string_view name, const std
 
 bool AudioClip::exists(std::string_view name) {
     auto path = clipPath(name);
-    // A name the file system refuses (too long) is simply no clip: the error code keeps it from throwing.
-    std::error_code ec;
-    return path && std::filesystem::is_regular_file(*path, ec);
+    return path && assetExists(*path);
 }
 
 std::shared_ptr<const AudioClip> AudioClip::load(std::string_view name, std::string_view where) {
@@ -125,11 +123,11 @@ std::shared_ptr<const AudioClip> AudioClip::load(std::string_view name, std::str
         return it->second;
     }
     std::shared_ptr<const AudioClip> clip;
-    std::ifstream in(*path, std::ios::binary);
-    if (!in) {
-        Log::error(str(prefix, key, ": no such audio file"));
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!readAssetBytes(*path, bytes, &error)) {
+        Log::error(str(prefix, error));
     } else {
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         try {
             clip = decodeWav(name, bytes);
         } catch (const std::exception& e) {

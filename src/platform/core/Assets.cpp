@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/core/AssetFile.h"
 #include "platform/core/DataNode.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -36,6 +37,11 @@ std::filesystem::path Assets::root() {
     auto& s = state();
     if (s.override) return *s.override;
     if (const char* env = std::getenv("TOBBIN_ASSETS"); env && *env) return env;
+#if defined(__ANDROID__)
+    // On a phone the data files are packed in the APK under relative names, which SDL's file
+    // layer (AssetFile.h) looks up there.
+    return {};
+#endif
     if (!s.programDir.empty()) {
         auto beside = s.programDir / "assets";
         if (std::filesystem::is_directory(beside)) return beside;
@@ -78,7 +84,7 @@ std::optional<std::filesystem::path> Assets::file(std::string_view relative) {
 
 std::vector<std::string> Assets::buildOrder() {
     auto path = root() / "scenes" / "build.json";
-    if (!std::filesystem::exists(path)) return {};
+    if (!assetExists(path)) return {};
     try {
         DataDocument doc = DataDocument::read(path.string());
         DataNode scenes = doc.root()["scenes"];

@@ -2,9 +2,9 @@
 
 #include <array>
 #include <climits>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
+
+#include "platform/core/AssetFile.h"
 
 namespace tobbin {
 namespace {
@@ -81,11 +81,10 @@ DataDocument DataDocument::parse(std::string_view text, const std::string& file)
 }
 
 DataDocument DataDocument::read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw SceneError(path + ": the file cannot be opened");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), path);
+    std::string error;
+    std::optional<std::string> text = readAsset(path, &error);
+    if (!text) throw SceneError(error);
+    return parse(*text, path);
 }
 
 DataNode DataDocument::root() const {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 
+#include "platform/core/AssetFile.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Component.h"
 
@@ -236,10 +237,7 @@ std::unique_ptr<GameObject> SceneLoader::buildTemplate(std::string_view template
 
 bool SceneLoader::templateExists(std::string_view templateName) {
     if (templateCache().count(templateName)) return true;
-    // A name the file system refuses (too long) is simply no template: the error code keeps it
-    // from throwing.
-    std::error_code ec;
-    return Assets::isSafeName(templateName) && std::filesystem::exists(Assets::templatePath(templateName), ec);
+    return Assets::isSafeName(templateName) && assetExists(Assets::templatePath(templateName));
 }
 
 void SceneLoader::clearCache() {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/core/AssetFile.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
 #include "platform/core/Registration.h"
@@ -185,7 +186,7 @@ const InputBindings& bindings() {
     if (!s.bindings || s.bindingsRoot != root) {
         s.bindingsRoot = root;
         auto file = root / "input" / "bindings.json";
-        if (!std::filesystem::exists(file) || !Input::loadBindings(file)) Input::useDefaultBindings();
+        if (!assetExists(file) || !Input::loadBindings(file)) Input::useDefaultBindings();
         s.bindingsRoot = root;
     }
     return *s.bindings;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/core/AssetFile.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -30,7 +31,7 @@ FontState& state() {
 std::filesystem::path fontFile(std::string_view family) {
     if (Assets::isSafeName(family)) {
         auto own = Assets::root() / "fonts" / (std::string(family) + ".ttf");
-        if (std::filesystem::exists(own)) return own;
+        if (assetExists(own)) return own;
         for (const char* dir : {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/TTF"}) {
             auto sys = std::filesystem::path(dir) / (std::string(family) + ".ttf");
             if (std::filesystem::exists(sys)) return sys;
@@ -77,6 +78,7 @@ Font* Font::get(std::string_view family, int pixelSize) {
         s.ttfReady = true;
     }
     auto file = fontFile(family);
+    // SDL_ttf opens the file through SDL's file layer, as every other data file is read.
     TTF_Font* f = file.empty() ? nullptr : TTF_OpenFont(file.c_str(), pixelSize);
     if (!f) {
         if (s.reported.insert(std::string(family)).second) {

@@ -1,8 +1,8 @@
 #include "platform/render/Material.h"
 
-#include <fstream>
 #include <map>
 
+#include "platform/core/AssetFile.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
 #include "platform/core/Registration.h"
@@ -56,8 +56,7 @@ std::shared_ptr<Material> Material::load(std::string_view name) {
     if (auto it = cache().find(key); it != cache().end()) return it->second;
     if (!Assets::isSafeName(name)) return nullptr;
     auto file = Assets::root() / "materials" / (std::string(name) + ".json");
-    std::ifstream in(file);
-    if (!in) return nullptr;
+    if (!assetExists(file)) return nullptr;
     auto m = std::make_shared<Material>();
     m->name = std::string(name);
     try {

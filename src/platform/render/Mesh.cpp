@@ -2,11 +2,11 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
 
+#include "platform/core/AssetFile.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
 
@@ -430,10 +430,10 @@ std::shared_ptr<Mesh> Mesh::load(std::string_view name) {
     }
     if (!Assets::isSafeName(name)) return nullptr;
     auto file = Assets::root() / "meshes" / (std::string(name) + ".json");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return nullptr;
+    std::optional<std::string> read = readAsset(file);
+    if (!read) return nullptr;
     try {
-        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::string& text = *read;
         std::optional<MeshArrays> fast = MeshArrayReader(text).read();
         if (fast && !fast->hasTriangles) fast.reset();  // the general reader says what is missing
         MeshArrays a = fast ? std::move(*fast) : readMeshDocument(file.string(), text);

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/core/AssetFile.h"
+
 namespace tobbin {
 namespace {
 
@@ -107,8 +109,8 @@ bool writePng(const std::filesystem::path& file, const RgbaImage& image) {
 }
 
 std::optional<RgbaImage> readPng(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<uint8_t> d(std::istreambuf_iterator<char>(in), {});
+    std::vector<uint8_t> d;
+    if (!readAssetBytes(file, d)) return std::nullopt;
     return decodePng(d);
 }
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
 
+#include "platform/core/AssetFile.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
 #include "platform/render/Png.h"
@@ -107,12 +107,6 @@ const std::map<std::string, std::pair<Builder, vec4>, std::less<>>& builtins() {
     return table;
 }
 
-bool readFile(const std::filesystem::path& file, std::vector<uint8_t>& out) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), {});
-    return true;
-}
 
 // Uncompressed and run-length true-colour or grey TGA, 8/24/32 bits.
 bool decodeTga(const std::vector<uint8_t>& d, int& w, int& h, Pixels& px, std::string& error) {
@@ -247,8 +241,7 @@ std::shared_ptr<Texture> Texture::find(std::string_view name) {
     if (Assets::isSafeName(name)) {
         for (const char* ext : {".png", ".tga", ".ppm"}) {
             auto candidate = Assets::root() / "textures" / (std::string(name) + ext);
-            std::error_code ec;  // a name too long for the file system is no texture, and no throw
-            if (std::filesystem::exists(candidate, ec)) {
+            if (assetExists(candidate)) {
                 file = candidate;
                 break;
             }
@@ -259,18 +252,19 @@ std::shared_ptr<Texture> Texture::find(std::string_view name) {
             std::vector<uint8_t> data;
             int w = 0, h = 0;
             Pixels px;
-            std::string error = "the file cannot be read";
-            bool ok = readFile(file, data);
+            std::string error;  // names the file
+            bool ok = readAssetBytes(file, data, &error);
             if (ok && file.extension() == ".png") {
                 auto image = decodePng(data);
                 ok = image.has_value();
                 if (ok) w = image->width, h = image->height, px = std::move(image->pixels);
-                error = "not an 8-bit RGBA PNG without interlacing, or a damaged one";
+                else error = file.string() + ": not an 8-bit RGBA PNG without interlacing, or a damaged one";
             } else if (ok) {
                 ok = file.extension() == ".tga" ? decodeTga(data, w, h, px, error) : decodePpm(data, w, h, px, error);
+                if (!ok) error = file.string() + ": " + error;
             }
             if (!ok) {
-                Log::error(str(file.string(), ": ", error, "; drawn white"));
+                Log::error(str(error, "; drawn white"));
                 w = h = 1;
                 px = {255, 255, 255, 255};
             }

@@ -127,13 +127,9 @@ TEST_F(PurchaseTest, TwoCopiesBuyingAndGivingBackNeverMakeOrLoseCash) {
     EXPECT_EQ(Store(file()).getInt(progress::kCashReward), kStartingCash);
 }
 
-// Under the sanitizers each copy starts several times slower and the count adds nothing they would
-// see: there a few dozen kills look for memory faults, and the Release build makes the 200.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kKills = 40;
-#else
+// Two hundred kills in every build: under the sanitizers too they take only seconds, and each
+// moment of a purchase the sanitizers see a copy die in is one more chance for a memory fault.
 constexpr int kKills = 200;
-#endif
 
 TEST_F(PurchaseTest, KilledAtAnyMomentOfBuyingCashAndItemsAgree) {
     std::mt19937 random(24);

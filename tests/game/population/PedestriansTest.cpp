@@ -6,6 +6,7 @@
 #include <set>
 
 #include "game/population/pedestrians/AICharacterControl.h"
+#include "game/population/pedestrians/CivillianAI.h"
 #include "game/population/pedestrians/PedestrianRandom.h"
 #include "game/population/pedestrians/ThirdPersonCharacter.h"
 #include "game/population/pedestrians/npcFactory.h"
@@ -310,6 +311,23 @@ TEST_F(PedestriansTest, AWandererWalksTheMeshOnItsMotorWithItsAgentAhead) {
     EXPECT_NEAR(w.transform().position().y, 0.0f, 0.15f);
     EXPECT_LT(farthestLead, AICharacterControl::kLeadDistance + 0.6f);
     EXPECT_GT(w.boundsSize, 60.0f) << "the mesh's bounds, worked out once";
+}
+
+// Put to sleep mid-stride (the hero went out of range, or came close and it stopped to look), a
+// wanderer stands: its motor is no longer driven, so its last stride must not carry it on. One
+// that glided on at walking pace left the mesh and could not be put back on it when woken.
+TEST_F(PedestriansTest, AWandererPutToSleepMidStrideStandsAndWakesOnTheMesh) {
+    AICharacterControl& w = wanderer({0, 0.05f, 0});
+    frames(60 * 3);
+    ASSERT_GT(glm::length(w.character->body()->velocity()), 0.5f) << "it walks";
+    setPedestrianWalking(w.gameObject(), false);
+    frames(20);
+    const vec3 stopped = w.transform().position();
+    frames(60 * 3);
+    EXPECT_LT(glm::distance(w.transform().position(), stopped), 0.2f) << "it stands";
+    setPedestrianWalking(w.gameObject(), true);
+    frames(2);
+    EXPECT_TRUE(w.agent->isOnNavMesh());
 }
 
 TEST_F(PedestriansTest, AnEmptyMeshGivesAWandererNoPlaceToGo) {

@@ -3,6 +3,7 @@
 #include "game/population/pedestrians/AICharacterControl.h"
 #include "game/population/pedestrians/ExternalSoundManager.h"
 #include "game/population/pedestrians/PedestrianRandom.h"
+#include "game/population/pedestrians/ThirdPersonCharacter.h"
 #include "game/population/pedestrians/npcIndividual.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Registration.h"
@@ -20,6 +21,9 @@ void setPedestrianWalking(GameObject& pedestrian, bool on) {
     if (auto* agent = pedestrian.getComponent<NavMeshAgent>()) agent->setEnabled(on);
     if (auto* walker = pedestrian.getComponent<npcIndividual>()) walker->setEnabled(on);
     if (auto* wanderer = pedestrian.getComponent<AICharacterControl>()) wanderer->setEnabled(on);
+    if (!on) {
+        if (auto* motor = pedestrian.getComponent<ThirdPersonCharacter>()) motor->stand();
+    }
 }
 
 void CivillianAI::awake() {

@@ -203,6 +203,18 @@ void ThirdPersonCharacter::PlayFootStepAudio() {
     std::swap(m_FootstepSounds[n], m_FootstepSounds[0]);
 }
 
+void ThirdPersonCharacter::stand() {
+    m_ForwardAmount = 0.0f;
+    m_TurnAmount = 0.0f;
+    if (Animator* a = m_Animator.tryGet()) {
+        a->setFloat("Forward", 0.0f);
+        a->setFloat("Turn", 0.0f);
+    }
+    if (Rigidbody* rb = m_Rigidbody.tryGet(); rb && !rb->isKinematic()) {
+        rb->setVelocity(vec3(0.0f, rb->velocity().y, 0.0f));
+    }
+}
+
 void ThirdPersonCharacter::onAnimatorMove(const vec3& delta, const quat&) {
     const float dt = Time::deltaTime();
     Rigidbody* rb = m_Rigidbody.tryGet();

@@ -27,6 +27,10 @@ public:
 
     // move: world space, at most 1 long; crouch and jump as the controls ask.
     void Move(vec3 move, bool crouch, bool jump);
+    // Stops the walk at once when nothing will drive the motor for a while (the pedestrian is put
+    // to sleep or stops to look): the walking blend would otherwise keep its last stride, and its
+    // root motion carry the body on at walking pace.
+    void stand();
     void CheckGroundStatus();
     void ApplyExtraTurnRotation();
     void HandleGroundedMovement(bool crouch, bool jump);

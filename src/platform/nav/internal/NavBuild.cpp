@@ -12,6 +12,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/core/AssetFile.h"
 #include "platform/core/Log.h"
 #include "platform/nav/internal/NavCacheFile.h"
 
@@ -533,25 +534,13 @@ std::string checkNavTile(const dtNavMeshParams& p, const std::vector<unsigned ch
 NavCacheRead readNavCache(const std::filesystem::path& file, uint64_t hash, BuiltNavMesh& out,
                           std::string& problem) {
     problem.clear();
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return NavCacheRead::Missing;
-    uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec) {
-        problem = str("cannot be read (", ec.message(), ")");
+    if (!assetExists(file)) return NavCacheRead::Missing;
+    std::vector<unsigned char> bytes;
+    if (std::string error; !readAssetBytes(file, bytes, &error, kMaxCacheBytes)) {
+        // The reader names the file; the caller names it too.
+        const std::string name = file.string() + ": ";
+        problem = error.starts_with(name) ? error.substr(name.size()) : error;
         return NavCacheRead::Damaged;
-    }
-    if (size > kMaxCacheBytes) {
-        problem = str("is ", size, " bytes, more than a navigation mesh takes");
-        return NavCacheRead::Damaged;
-    }
-    std::vector<unsigned char> bytes(static_cast<size_t>(size));
-    {
-        std::ifstream in(file, std::ios::binary);
-        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!in || in.gcount() != static_cast<std::streamsize>(bytes.size())) {
-            problem = "cannot be read";
-            return NavCacheRead::Damaged;
-        }
     }
     auto damaged = [&](std::string what) {
         problem = std::move(what);

@@ -150,7 +150,9 @@ TEST_F(CityLookTest, NoPropStandsInAnotherPropABuildingOrATree) {
         std::string group = "Levels/lv" + std::to_string(n);
         std::vector<Solid> cover = solidsUnder(group, "Prop");
         // The race (level 3) and the delivery (level 8) are driven, not fought from cover.
-        if (n != 3 && n != 8) EXPECT_GE(cover.size(), 2u);
+        if (n != 3 && n != 8) {
+            EXPECT_GE(cover.size(), 2u);
+        }
         expectClear(cover, cover, true);
         expectClear(cover, streetProps, false);
         expectClear(cover, scenery, false);

@@ -84,7 +84,7 @@ TEST_F(ShippedAnimationTest, EveryControllerAndClipLoadsWithoutAFault) {
         }
         ++controllers;
     }
-    EXPECT_EQ(controllers, 6);
+    EXPECT_EQ(controllers, 7);
     for (auto& entry : std::filesystem::directory_iterator(Assets::root() / "clips")) {
         auto clip = AnimationClip::load(entry.path().stem().string());
         ASSERT_NE(clip, nullptr) << entry.path();

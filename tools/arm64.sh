@@ -14,7 +14,10 @@
 # natively in ./test, and the arm64 run covers everything below the window: the scenes, physics,
 # navigation, animation, the store, the console and the whole game driven headless (the tests that
 # start the real program start the arm64 program, through the emulator too), and the check that
-# the arm64 program reaches no desktop GL (render.glesOnlyProgramHasNoDesktopGl).
+# the arm64 program reaches no desktop GL (render.glesOnlyProgramHasNoDesktopGl). The traffic
+# soak at ten times the population is left out too: under the emulator it needs more than the five
+# minutes a test may take (the default population's five minutes take two and a half). The game
+# scene's soak is not registered in a cross build at all (tests/CMakeLists.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${TOBBIN_JOBS:-$(nproc 2>/dev/null || echo 2)}
@@ -69,7 +72,7 @@ file -L "$dir/src/app/tobbin" 2>/dev/null | grep -q "ARM aarch64" || {
   exit 1
 }
 
-echo "== headless tests under qemu-aarch64 (window tests left out, see the top of this script)" >&2
-(cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 1200 -E '^(WindowSmokeTest|WindowLife)\.')
+echo "== headless tests under qemu-aarch64 (window tests and the tenfold traffic soak left out, see the top of this script)" >&2
+(cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 1200 -E '^(WindowSmokeTest|WindowLife)\.|TrafficSoakTest\..*TenfoldFiveMinutes')
 end=$(date +%s)
 echo "== arm64: build $((built - start)) s, tests $((end - built)) s, all headless tests passed" >&2

@@ -255,7 +255,9 @@ protected:
     }
 
     // Drives the car to a point with GAS and the two steering pedals; brakes near the end.
-    bool driveTo(const vec3& point, float within, float limit) {
+    // Drives to `point`; `stop` slows to a crawl near it and brakes at the end, else the car
+    // rolls on into the next leg.
+    bool driveTo(const vec3& point, float within, float limit, bool stop = true) {
         std::string gas, steer;
         bool arrived = false;
         float speed = 0.0f;
@@ -274,7 +276,7 @@ protected:
             // Near the end, slow to a crawl: brake while fast, a touch of gas when slow (the
             // brake held at rest would back the car away).
             vec3 before = car->transform().position();
-            bool slowDown = d < 30.0f && speed > 7.0f;
+            bool slowDown = stop && d < 30.0f && speed > 7.0f;
             pedal(kGas, slowDown ? "BrakeReverse" : "Throttle", true, gas);
             step(3);
             speed = flat(car->transform().position(), before) / (3.0f / 60.0f);
@@ -283,6 +285,7 @@ protected:
                             car->transform().position().x, car->transform().position().z, err, d);
         }
         pedal(kSteer, "", false, steer);
+        if (!stop) return arrived;
         pedal(kGas, "BrakeReverse", true, gas);
         step(90);
         pedal(kGas, "", false, gas);
@@ -333,9 +336,6 @@ std::string nameOf(const ::testing::TestParamInfo<Mission>& info) {
 TEST_P(LevelRunsTest, IsWonThroughTheTouchControls) {
     const Mission& run = GetParam();
     if (kSanitized && !run.quick) GTEST_SKIP() << "the sanitizer pass plays only a few levels";
-    // The race's scripted driver does not yet find its way to the far beacon through the
-    // street's new props, parked bikes and bike traffic: level 3 waits for it.
-    if (run.level == 3) GTEST_SKIP() << "the race's scripted driver is blocked on its way to the far beacon";
     level = run.level;
     for (int n = 1; n <= 11; ++n)
         ok("store set " + progress::levelKey(n) + " 1");
@@ -364,7 +364,16 @@ TEST_P(LevelRunsTest, IsWonThroughTheTouchControls) {
         ASSERT_TRUE(board("ParkedCars/Parked5")) << "into the car by the road";
         GameObject* zone = scene().findByPath("Levels/lv3/Marker0");
         ASSERT_TRUE(zone);
-        EXPECT_TRUE(driveTo(zone->transform().position(), 7.0f, 40.0f)) << "at the beacon in time";
+        // Out of the parking place into the lane first, as a driver pulls out: a bee-line from
+        // the kerb runs the wheels along it into the next corner.
+        // Then up the lane a stretch at a time, so that a knock from the traffic is driven back
+        // into the lane rather than on towards the beacon across the pavement.
+        const vec3 beacon = zone->transform().position();
+        const float laneX = beacon.x - 0.6f;
+        bool onWay = true;
+        for (float z = 140.0f; onWay && z < beacon.z - 40.0f; z += 40.0f)
+            onWay = driveTo(vec3(laneX, beacon.y, z), 6.0f, 12.0f, false);
+        EXPECT_TRUE(onWay && driveTo(beacon, 7.0f, 20.0f)) << "at the beacon in time";
         EXPECT_EQ(gm().enemyCount, 1) << "arriving counts";
         EXPECT_EQ(c("active Canvas/HUD/MissionTimer"), "false") << "the clock stops";
         getOut();

@@ -222,6 +222,21 @@ void AIVehicle::sense(float& left, float& right, bool& contact) {
         }
         contact = true;
     }
+    // Someone pressed against the bumper is inside the rays' first point, where they see
+    // nothing: a car that touches whatever moves waits, then backs off, as for anything close
+    // ahead, and gives a pedestrian room to walk on.
+    if (followMask != 0) {
+        const vec3 nose = eye->position() + eye->forward() * kNoseReach;
+        for (Collider* c : Physics::overlapSphere(nose, kNoseReach, followMask, QueryTriggers::Ignore)) {
+            GameObject* root = &c->gameObject();
+            while (root->parent())
+                root = root->parent();
+            if (root == &gameObject()) continue;
+            stuck(2.0f, 4.0f);
+            contact = true;
+            break;
+        }
+    }
 }
 
 void AIVehicle::fixedUpdate() {

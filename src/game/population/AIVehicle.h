@@ -56,6 +56,8 @@ public:
     static constexpr float kRollingBack = 0.5f;
     // The farthest a car backs away in one stuck episode, in metres.
     static constexpr float kBackUpReach = 5.0f;
+    // The ball before the sensor point that a car keeps clear, in metres.
+    static constexpr float kNoseReach = 0.9f;
     static constexpr double kWaitForget = 60.0;
     static constexpr float kSenseSteerLimit = 20.0f;
     // How far beyond its lane's outer offset the sensors may edge a car, in metres.

@@ -4,8 +4,7 @@
 // alive. At ten times the population the junction beside the hero's corner still knots now and
 // then for half a minute, in plain view where no car may vanish, and a car shoved over a kerb
 // may stand there a while: that run holds the counters and the buildings and reports its jams
-// and strays. With the bikes in the traffic the default population's knot at that junction
-// can last over half a minute too: it reports its jams and fails only on strays. The
+// and strays. The
 // long runs (five minutes, the default population and ten times it) are for the
 // Release build; the sanitizer build runs the short one.
 
@@ -233,7 +232,7 @@ TEST_P(TrafficSoakTest, TrafficLivesWithoutJamsStraysOrDriftingCounters) {
 
 INSTANTIATE_TEST_SUITE_P(City, TrafficSoakTest,
                          ::testing::Values(Soak{"Short", 8, 8, 40.0f, false},
-                                           Soak{"DefaultFiveMinutes", 8, 8, 300.0f, true, true, false},
+                                           Soak{"DefaultFiveMinutes", 8, 8, 300.0f, true},
                                            Soak{"TenfoldFiveMinutes", 80, 80, 300.0f, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 

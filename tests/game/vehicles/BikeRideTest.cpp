@@ -61,6 +61,18 @@ protected:
         ASSERT_EQ(c(str("call GameControl.GameControl.VehicleSteer ", steer)), "ok");
     }
 
+    // A traffic car within `reach` ahead along the lane, in the bike's way.
+    bool carAhead(const vec3& at, const vec3& along, float reach) const {
+        for (auto& r : Runtime::get().scene().roots()) {
+            if (r.get() == bike || r->isDestroyed() || !r->getComponent<AIVehicle>()) continue;
+            const vec3 to = r->transform().position() - at;
+            const float ahead = glm::dot(to, along);
+            const float across = glm::length(to - along * ahead);
+            if (ahead > 0.0f && ahead < reach && across < 2.5f) return true;
+        }
+        return false;
+    }
+
     GameObject* hero = nullptr;
     GameObject* bike = nullptr;
     DriveVehicle* drive = nullptr;
@@ -101,8 +113,19 @@ TEST_F(BikeRideTest, AParkedBikeIsBoardedRiddenThreeHundredMetresThroughTrafficW
     bool wheelie = false;
     int mostTraffic = 0;
     float ridden = 0.0f;
+    bool braking = false;
     for (int i = 0; i < 60 * 40 && ridden < 300.0f; ++i) {
         keepToTheLine(lane, along);
+        // As a rider does, off the throttle and on the brake for a car standing or slower in
+        // the lane ahead, and on again once it has moved off.
+        const bool blocked = carAhead(bike->transform().position(), along, 14.0f);
+        if (blocked != braking) {
+            ok(blocked ? "call GameControl.GameControl.VehicleAccelForward 0"
+                       : "call GameControl.GameControl.VehicleAccelForward 1");
+            ok(blocked ? "call GameControl.GameControl.VehicleAccelBack -1"
+                       : "call GameControl.GameControl.VehicleAccelBack 0");
+            braking = blocked;
+        }
         frames(1);
         ridden = glm::dot(bike->transform().position() - start, along);
         mostTraffic = std::max(mostTraffic, AIContoller::manager->currentVehicles);

@@ -411,8 +411,7 @@ def traffic_bike(kind_name):
         {"name": "SensorPoint", "position": r3([0, 0.05, nose + 0.3]), "layer": VEHICLE_LAYER},
         rider(RIDER_LOOKS[kind_name]),
         {"name": "Despawner", "layer": VEHICLE_LAYER, "components": [
-            {"type": "DistanceDespawner", "clearDistance": 150, "unseenBeyond": 320, "myRoot": name,
-             "myBody": name + "/MainBody/" + body, "vehicle": True}]},
+            traffic.vehicle_despawner(name, name + "/MainBody/" + body)]},
     ]
     return name, t
 

@@ -40,6 +40,13 @@ ROAD_NODE_LAYER = 20  # the road nodes' triggers share the vehicles' layer; the 
 SENSOR_MASK = -1 & ~(1 << 2)
 FOLLOW_MASK = (1 << VEHICLE_LAYER) | (1 << CHARACTER_LAYER) | (1 << PEDESTRIAN_LAYER)
 
+
+def vehicle_despawner(root, body):
+    """What takes a traffic vehicle away: far from the hero and unseen, or knotted in one place for
+    15 s once unseen or far down the street. Cars and bikes share it."""
+    return {"type": "DistanceDespawner", "clearDistance": 150, "unseenBeyond": 320, "myRoot": root, "myBody": body,
+            "vehicle": True, "stuckAfter": 15}
+
 # Per kind: cruising throttle (forwardSpeed / 50), steering smoothing, and the cruising speed the
 # rules of the road hold it to (display unit).
 TRAFFIC = {
@@ -156,8 +163,7 @@ def traffic_car(kind_name, index):
             if c["type"] == "CarComponents":
                 c.update({"driver": name + "/Driver", "deathSoundClips": ["cry_1", "cry_2", "cry_3"]})
     children.append({"name": "Despawner", "layer": VEHICLE_LAYER, "components": [
-        {"type": "DistanceDespawner", "clearDistance": 150, "unseenBeyond": 320, "myRoot": name, "myBody": name + "/Body/Shell",
-         "vehicle": True, "stuckAfter": 18}]})
+        vehicle_despawner(name, name + "/Body/Shell")]})
     return name, t
 
 

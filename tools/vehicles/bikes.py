@@ -31,7 +31,6 @@ the "bike_rider" controller; he falls off limp when the hero takes the bike.
     python3 tools/vehicles/bikes.py --check    fails if the files differ from what it makes
 """
 
-import json
 import math
 import os
 import sys
@@ -432,19 +431,7 @@ def outputs():
 
 
 def main():
-    check = "--check" in sys.argv
-    stale = []
-    for path, data in outputs().items():
-        text = json.dumps(data, indent=1) + "\n"
-        if check:
-            if not os.path.exists(path) or open(path).read() != text:
-                stale.append(path)
-        else:
-            with open(path, "w") as f:
-                f.write(text)
-    if stale:
-        print("out of date:", *stale, sep="\n  ")
-        sys.exit(1)
+    cars.write_outputs(outputs())
 
 
 if __name__ == "__main__":

@@ -795,10 +795,12 @@ def outputs():
     return files
 
 
-def main():
+def write_outputs(files):
+    """Writes a generator's files, or with --check fails naming those that differ from what it makes.
+    The vehicle generators share it."""
     check = "--check" in sys.argv
     stale = []
-    for path, data in outputs().items():
+    for path, data in files.items():
         text = dump(data)
         if check:
             if not os.path.exists(path) or open(path).read() != text:
@@ -809,6 +811,10 @@ def main():
     if stale:
         print("out of date:", *stale, sep="\n  ")
         sys.exit(1)
+
+
+def main():
+    write_outputs(outputs())
 
 
 if __name__ == "__main__":

@@ -20,7 +20,6 @@ the materials TrafficGlass, DriverShirt*, DriverSkin, DriverHair and StandInShir
     python3 tools/vehicles/traffic.py --check    fails if the files differ from what it makes
 """
 
-import json
 import os
 import sys
 
@@ -209,19 +208,7 @@ def outputs():
 
 
 def main():
-    check = "--check" in sys.argv
-    stale = []
-    for path, data in outputs().items():
-        text = json.dumps(data, indent=1) + "\n"
-        if check:
-            if not os.path.exists(path) or open(path).read() != text:
-                stale.append(path)
-        else:
-            with open(path, "w") as f:
-                f.write(text)
-    if stale:
-        print("out of date:", *stale, sep="\n  ")
-        sys.exit(1)
+    cars.write_outputs(outputs())
 
 
 if __name__ == "__main__":

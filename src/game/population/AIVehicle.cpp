@@ -1,6 +1,7 @@
 #include "game/population/AIVehicle.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <functional>
 #include <cmath>
@@ -227,8 +228,11 @@ void AIVehicle::sense(float& left, float& right, bool& contact) {
     // ahead, and gives a pedestrian room to walk on.
     if (followMask != 0) {
         const vec3 nose = eye->position() + eye->forward() * kNoseReach;
-        for (Collider* c : Physics::overlapSphere(nose, kNoseReach, followMask, QueryTriggers::Ignore)) {
-            GameObject* root = &c->gameObject();
+        // A few at the bumper are plenty, and a buffer on the stack costs no allocation a step.
+        std::array<Collider*, 16> touching{};
+        const int count = Physics::overlapSphere(nose, kNoseReach, touching, followMask, QueryTriggers::Ignore);
+        for (int i = 0; i < count; ++i) {
+            GameObject* root = &touching[static_cast<size_t>(i)]->gameObject();
             while (root->parent())
                 root = root->parent();
             if (root == &gameObject()) continue;

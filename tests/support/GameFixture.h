@@ -2,8 +2,8 @@
 // The game's own scenes on a fresh world: the real assets, saved progress in a folder of the
 // test's own, normal time, and none of the class-wide instances an earlier test's scenes left
 // behind (the world reset forgets every one of them: a new launch of the application carries
-// nothing over but the store). GameConsoleTest adds the console that drives the game as scripted
-// play does.
+// nothing over but the store), and the city's dice as a launch seeds them. GameConsoleTest adds
+// the console that drives the game as scripted play does.
 
 #include <string>
 
@@ -15,6 +15,7 @@
 #include "game/flow/LevelSelectionManager.h"
 #include "game/flow/MainMenu.h"
 #include "game/flow/UIManager.h"
+#include "game/population/Dice.h"
 #include "platform/core/Time.h"
 #include "platform/store/Store.h"
 #include "support/ConsoleLook.h"
@@ -28,6 +29,8 @@ protected:
         RuntimeTest::SetUp();
         Assets::setRoot(std::filesystem::path(TOBBIN_SOURCE_ASSETS));
         Store::resetShared(dir.path() / "progress.db");
+        // The city's dice as a new launch has them, whatever an earlier test in this process drew.
+        dice::seed(dice::kLaunchSeed);
     }
     // The scene is torn down while the test's store is still the one open.
     void TearDown() override { RuntimeTest::TearDown(); }

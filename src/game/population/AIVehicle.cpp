@@ -178,6 +178,7 @@ void AIVehicle::slowDown() {
 void AIVehicle::stuck(float minWait, float maxWait) {
     if (waitingTime == 0.0f && !RearGear) {
         waitingTime = dice::range(minWait, maxWait);
+        if (beyondKerb_) waitingTime = std::min(waitingTime, kKerbWait);
         if (AudioSource* h = horn.tryGet()) h->play();
     }
     RearGear = true;
@@ -243,6 +244,29 @@ void AIVehicle::sense(float& left, float& right, bool& contact) {
     }
 }
 
+bool AIVehicle::kerbAt(const vec3& point) const {
+    // The ground is what the sensors see that moves nowhere: the ray skips the car's own layer
+    // and whatever the bumper check watches (cars, characters, pedestrians).
+    const int groundMask = layerMask & ~followMask & ~(1 << gameObject().layer());
+    constexpr float kAbove = 1.5f, kReach = 3.0f;
+    const vec3 centre = transform().position();
+    RaycastHit under, there;
+    if (!Physics::raycast(centre + vec3(0, kAbove, 0), vec3(0, -1, 0), under, kReach, groundMask, QueryTriggers::Ignore))
+        return false;  // nothing under the car to measure from (a ramp, a drop): no opinion
+    // No ground there at all is an edge (the quay, the end of the map): no place to drive onto.
+    if (!Physics::raycast(vec3(point.x, centre.y + kAbove, point.z), vec3(0, -1, 0), there, kReach, groundMask,
+                          QueryTriggers::Ignore))
+        return true;
+    return there.point.y > under.point.y + kKerbStep;
+}
+
+bool AIVehicle::kerbBehind() const {
+    const Transform* eye = raycastPoint.tryGet();
+    // The sensor point sits just before the nose: as far behind the centre lies just past the tail.
+    const float tail = eye ? std::abs(transform().inverseTransformPoint(eye->position()).z) : 2.5f;
+    return kerbAt(transform().position() - flat(transform().forward()) * tail);
+}
+
 void AIVehicle::fixedUpdate() {
     const float dt = Time::deltaTime();
     if (move) drag();
@@ -272,6 +296,9 @@ void AIVehicle::fixedUpdate() {
     if (RearGear) {
         if (waitingTime != 0.0f) {
             waitingTime = moveTowards(waitingTime, 0.0f, dt);
+            // On the street a car that has found something close ahead stops while it waits:
+            // coasting on at speed it ran a few car lengths on, over the kerb at a corner.
+            if (streetSense) AIBrake = true;
         } else if (contact) {
             if (stopTimer != kStopTime) {
                 stopTimer = moveTowards(stopTimer, kStopTime, dt);
@@ -292,7 +319,10 @@ void AIVehicle::fixedUpdate() {
             backUpStill = std::abs(vehicleSpeed) < kBackUpStillSpeed ? backUpStill + dt : 0.0f;
             // A car length back is room enough to steer round: backing on would cross the
             // pavement or the junction behind.
-            if (backUpStill >= kBackUpGiveUp || glm::distance(flat(here), flat(backUpFrom_)) > kBackUpReach) {
+            // Nor onto the pavement: a car backed over the kerb stands among the pedestrians, and
+            // a corner behind it is no room to steer round.
+            if (backUpStill >= kBackUpGiveUp || glm::distance(flat(here), flat(backUpFrom_)) > kBackUpReach ||
+                (streetSense && kerbBehind())) {
                 backUpStill = 0.0f;
                 stopTimer = 0.0f;
                 hittingTimer = 0.0f;
@@ -332,6 +362,7 @@ void AIVehicle::fixedUpdate() {
     // Keeping to the street, the sensors nudge the wheel rather than throw it: a glimpse of
     // something at the kerb must not send the car over the pavement.
     float nudge = streetSense ? std::clamp(raycastSteer, -kSenseSteerLimit, kSenseSteerLimit) : raycastSteer;
+    beyondKerb_ = false;
     if (streetSense && from && from != next) {
         // The lane lies to the right of the road, not of the car: through a turn the car aims
         // into the lane it turns into instead of cutting across the corner.
@@ -345,6 +376,7 @@ void AIVehicle::fixedUpdate() {
         const float lateral = glm::dot(offset, right);
         const float kerb = std::max(maxWidthDistance, widthDistance) + kKerbRoom;
         const bool outside = lateral > kerb || (oneWay && lateral < -kerb);
+        beyondKerb_ = outside;
         if (outside) {
             const float ahead = std::min(glm::dot(offset, along) + kLaneReturnLead,
                                          glm::length(flat(next->position() - from->position())));
@@ -361,6 +393,22 @@ void AIVehicle::fixedUpdate() {
         angle = std::atan2(local.x + widthDistance, local.z) * 57.29578f;
     }
     targetAngle = std::clamp(angle + nudge, -65.0f, 65.0f);
+    // Turning hard on the street, the front wheels feel for the kerb. The inside one there, the
+    // car opens the turn rather than cut the corner over the pavement; the outside one there, the
+    // turn is too tight from where the car stands and it backs off a little to take it again.
+    if (streetSense && !RearGear && std::abs(targetAngle) > kKerbFeelAngle) {
+        const float side = targetAngle > 0.0f ? 1.0f : -1.0f;
+        const Transform* nose = raycastPoint.tryGet();
+        auto wheel = [&](float x) {
+            return nose ? nose->transformPoint(vec3(x, 0.0f, 0.0f)) : transform().transformPoint(vec3(x, 0.0f, 2.5f));
+        };
+        if (kerbAt(wheel(side * kHalfTrack))) {
+            targetAngle = side * kKerbFeelAngle * 0.5f;
+        } else if (kerbAt(wheel(-side * kHalfTrack))) {
+            stuck(0.5f, 1.0f);
+            stopTimer = kStopTime;
+        }
+    }
 
     holdReason.clear();
     if (!streetSense) return;

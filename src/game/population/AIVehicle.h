@@ -66,6 +66,16 @@ public:
     static constexpr float kLaneReturnLead = 8.0f;
     static constexpr float kStallTime = 4.0f;
     static constexpr float kBackUpSpeed = 8.0f;
+    // How much higher the ground behind the tail must stand than under the car to be a kerb (the
+    // pavements stand a few centimetres above the road), in metres.
+    static constexpr float kKerbStep = 0.03f;
+    // The longest a car beyond the kerb waits for what blocks it to move before it backs off:
+    // there it faces walls, posts and trees, which never do.
+    static constexpr float kKerbWait = 1.0f;
+    // Steering further than this, in degrees, a car feels for the kerb at its inside front wheel,
+    // half a track (metres) beside the nose.
+    static constexpr float kKerbFeelAngle = 30.0f;
+    static constexpr float kHalfTrack = 0.9f;
 
     void start() override;
     void fixedUpdate() override;
@@ -158,11 +168,14 @@ private:
     bool roadRules();
     float lightAhead(WaysControl& junction, Transform& from) const;
     void leaveJunction();
+    bool kerbAt(const vec3& point) const;
+    bool kerbBehind() const;
     vec3 lastPosition_{0.0f};
     bool hasLastPosition_ = false;
     float forwardMotion_ = 0.0f;
     vec3 backUpFrom_{0.0f};
     bool backingUp_ = false;
+    bool beyondKerb_ = false;
     bool yieldsToEarlierWaiter(WaysControl& junction, Transform& from, float toLine, double now);
     void stopWaiting(WaysControl& junction);
     void warnOnce(bool& flag, const std::string& message);

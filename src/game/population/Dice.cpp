@@ -6,7 +6,7 @@
 namespace tobbin::dice {
 namespace {
 std::mt19937& generator() {
-    static std::mt19937 g{20261224u};
+    static std::mt19937 g{kLaunchSeed};
     return g;
 }
 }  // namespace

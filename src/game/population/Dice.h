@@ -6,6 +6,9 @@
 
 namespace tobbin::dice {
 
+// What the dice start from in a new process: the same city every launch until something seeds them.
+inline constexpr uint32_t kLaunchSeed = 20261224u;
+
 void seed(uint32_t value);
 // Uniform over the closed range [lo, hi] (lo when hi < lo).
 float range(float lo, float hi);

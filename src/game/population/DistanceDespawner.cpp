@@ -51,8 +51,12 @@ void DistanceDespawner::CheckDestroy() {
         // Only a car its own driver drives: one the hero took or left stands where he wants it.
         const AIVehicle* driver = root->getComponent<AIVehicle>();
         const double now = Time::timeSinceLevelLoad();
+        // Progress is made forwards: a car in a knot rocks to and fro as it backs off and noses in
+        // again, a few metres each way, and gets nowhere.
+        vec3 moved = at - stuckAnchor_;
+        moved.y = 0.0f;
         if (!driver || driver->vehicleStatus != VehicleStatus::AI || stuckSince_ < 0.0 ||
-            glm::distance(at, stuckAnchor_) > kStuckMove) {
+            glm::dot(moved, root->transform().forward()) > kStuckMove) {
             stuckAnchor_ = at;
             stuckSince_ = now;
         } else if (now - stuckSince_ >= stuckAfter && (!seen || away > kStuckSeenBeyond)) {

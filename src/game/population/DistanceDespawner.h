@@ -28,7 +28,7 @@ public:
     // pixels in the haze by then, and a street seen to its end must not hold the city's places.
     // 0 keeps every object in view.
     float unseenBeyond = 0.0f;
-    // A traffic car that has stood within a few metres of one spot this many seconds goes too
+    // A traffic car that has got no more than a few metres further forward this many seconds goes too
     // once no camera sees it (or it is a speck down the street), however near: a knot of cars
     // at a junction in a dense hour, or a car nosed into a lamp post, would otherwise hold the
     // street and the city's places for good. 0 keeps it.

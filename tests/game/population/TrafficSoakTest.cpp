@@ -1,11 +1,7 @@
 // The city left to live for a while with the hero walking round a block near level 1's start: no
 // traffic car stays stuck for long, none leaves the roads for good, none drives through a
 // building, and at every check the registry's counters equal the counted cars and pedestrians
-// alive. At ten times the population the junction beside the hero's corner still knots now and
-// then for half a minute, in plain view where no car may vanish, and a car shoved over a kerb
-// may stand there a while: that run holds the counters and the buildings and reports its jams
-// and strays. The
-// long runs (five minutes, the default population and ten times it) are for the
+// alive. The long runs (five minutes, the default population and ten times it) are for the
 // Release build; the sanitizer build runs the short one.
 
 #include <gtest/gtest.h>
@@ -36,10 +32,6 @@ struct Soak {
     int maxHumans;
     float seconds;
     bool longRun;
-    // Whether jams and strays fail the run or are only reported.
-    bool strict = true;
-    // Whether a car standing still too long fails the run (strays still do while strict).
-    bool strictStill = true;
 };
 
 void PrintTo(const Soak& s, std::ostream* os) { *os << s.name; }
@@ -216,15 +208,8 @@ TEST_P(TrafficSoakTest, TrafficLivesWithoutJamsStraysOrDriftingCounters) {
     RecordProperty("longestStill", std::to_string(worstStill));
     RecordProperty("longestOffRoad", std::to_string(worstOffRoad));
     EXPECT_GT(seen, soak.maxVehicles / 2) << "the spawner filled the streets";
-    if (!soak.strict) std::cout << "  first jam: " << firstStuck << "\n  first stray: " << firstStray << "\n";
-    if (soak.strict) {
-        if (soak.strictStill) {
-            EXPECT_LE(worstStill, 30.0) << firstStuck;
-        } else {
-            std::cout << "  first jam: " << firstStuck << "\n";
-        }
-        EXPECT_LE(worstOffRoad, 10.0) << firstStray;
-    }
+    EXPECT_LE(worstStill, 30.0) << firstStuck;
+    EXPECT_LE(worstOffRoad, 10.0) << firstStray;
     EXPECT_EQ(throughBuildings, 0);
     EXPECT_EQ(mismatches, 0);
     EXPECT_GT(meanSpeed, 5.0) << "traffic moves";
@@ -233,7 +218,7 @@ TEST_P(TrafficSoakTest, TrafficLivesWithoutJamsStraysOrDriftingCounters) {
 INSTANTIATE_TEST_SUITE_P(City, TrafficSoakTest,
                          ::testing::Values(Soak{"Short", 8, 8, 40.0f, false},
                                            Soak{"DefaultFiveMinutes", 8, 8, 300.0f, true},
-                                           Soak{"TenfoldFiveMinutes", 80, 80, 300.0f, true, false}),
+                                           Soak{"TenfoldFiveMinutes", 80, 80, 300.0f, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -169,6 +169,87 @@ TEST_F(TrafficTest, BackingUpAgainstSomethingBehindGivesUpAfterAFewStillSeconds)
     EXPECT_NE(ai.stopTimer, 3.0f) << "the back-up phase ends instead of reversing in place for ever";
 }
 
+// A street: the road's top at 0 from z = -3 on, a pavement 6 cm higher behind it.
+void street() {
+    GameObject& road = Runtime::get().createObject("Road surface");
+    road.transform().setPosition({0, -0.5f, 13.5f});
+    road.addComponent<BoxCollider>().setSize({40, 1, 33});
+    GameObject& pavement = Runtime::get().createObject("Pavement");
+    pavement.transform().setPosition({0, -0.47f, -16.5f});
+    pavement.addComponent<BoxCollider>().setSize({40, 1.06f, 27});
+}
+
+TEST_F(TrafficTest, OnTheStreetAStuckCarStopsBacksAwayNoFurtherThanTheKerbAndBeyondItWaitsBriefly) {
+    street();
+    auto nodes = chain("Road", 4, 40.0f);
+    AIVehicle& ai = car(nodes[0], nodes[1]);
+    ai.streetSense = true;
+    ai.gameObject().setLayer(8);  // the cars' own layer, apart from the ground's
+    GameObject& w = wall({0, 0.5f, 2 + 2 + 0.5f}, {6, 4, 1});
+    ai.vehicleSpeed = 5.0f;  // rolling, so the back-up is not given up as stuck
+    Physics::syncTransforms();
+    steps(1);
+    ASSERT_TRUE(ai.RearGear);
+    EXPECT_TRUE(ai.AIBrake) << "it stops while it waits instead of coasting on";
+    steps(static_cast<int>((ai.waitingTime + 3.0f) / 0.02f) + 2);
+    ASSERT_FLOAT_EQ(ai.stopTimer, 3.0f) << "backing away over the road";
+    ai.transform().setPosition({0, 0.5f, -1.5f});  // its tail past the kerb
+    steps(1);
+    EXPECT_FALSE(ai.RearGear) << "the back-up ends at the kerb";
+
+    // Shoved beyond the kerb, a car waits a moment for what blocks it, not the usual seconds.
+    Runtime::get().destroy(w);
+    AIVehicle& shoved = car(nodes[0], nodes[1], {10, 0.5f, 0});
+    shoved.streetSense = true;
+    shoved.gameObject().setLayer(8);
+    steps(2);
+    ASSERT_FALSE(shoved.RearGear);
+    wall({10, 0.5f, 2 + 2 + 0.5f});
+    Physics::syncTransforms();
+    steps(1);
+    ASSERT_TRUE(shoved.RearGear);
+    EXPECT_LE(shoved.waitingTime, AIVehicle::kKerbWait);
+}
+
+TEST_F(TrafficTest, TurningHardOnTheStreetTheCarOpensATurnThatCutsTheKerbAndBacksOffOneThatSwingsOverIt) {
+    // The road west of x = 0.5, a pavement 6 cm higher east of it.
+    GameObject& road = Runtime::get().createObject("Road surface");
+    road.transform().setPosition({-10, -0.5f, 0});
+    road.addComponent<BoxCollider>().setSize({21, 1, 60});
+    GameObject& pavement = Runtime::get().createObject("Pavement");
+    pavement.transform().setPosition({10.5f, -0.47f, 0});
+    pavement.addComponent<BoxCollider>().setSize({20, 1.06f, 60});
+    auto turn = [&](float x) {
+        auto nodes = chain("Road", 2, 15.0f);
+        nodes[0]->transform().setPosition({x, 0.5f, -10});
+        nodes[1]->transform().setPosition({x + 20, 0.5f, 3});  // a right turn, hard
+        AIVehicle& ai = car(nodes[0], nodes[1], {x, 0.5f, 0});
+        ai.streetSense = true;
+        ai.gameObject().setLayer(8);
+        return &ai;
+    };
+    AIVehicle* clear = turn(-8.0f);
+    AIVehicle* atKerb = turn(0.0f);  // its right front wheel over the pavement
+    Physics::syncTransforms();
+    steps(1);
+    EXPECT_GT(clear->targetAngle, AIVehicle::kKerbFeelAngle);
+    EXPECT_FALSE(clear->RearGear);
+    EXPECT_GT(atKerb->targetAngle, 0.0f) << "still turning the same way";
+    EXPECT_LT(atKerb->targetAngle, AIVehicle::kKerbFeelAngle);
+    EXPECT_FALSE(atKerb->RearGear);
+
+    // Turning left there, the kerb is under the outside wheel: too tight a turn, it backs off.
+    auto nodes = chain("Left", 2, 15.0f);
+    nodes[0]->transform().setPosition({0, 0.5f, -10});
+    nodes[1]->transform().setPosition({-20, 0.5f, 3});
+    AIVehicle& wide = car(nodes[0], nodes[1], {0, 0.5f, 0});
+    wide.streetSense = true;
+    wide.gameObject().setLayer(8);
+    steps(1);
+    EXPECT_TRUE(wide.RearGear);
+    EXPECT_FLOAT_EQ(wide.stopTimer, 3.0f);
+}
+
 TEST_F(TrafficTest, TheHeroCloseByBrakesTheCarEveryStepWithoutAStuckEpisode) {
     auto nodes = chain("Road", 4);
     AIVehicle& ai = car(nodes[0], nodes[1]);
@@ -558,10 +639,16 @@ TEST_F(SpawnerTest, ACarStuckLongEnoughGoesOnceUnseen) {
     Ref<GameObject> inView = make("InView", {0, 2, 20}, VehicleStatus::AI);
     Ref<GameObject> farDown = make("FarDown", {0, 2, 60}, VehicleStatus::AI);
     // The first look at 2 s, then one every 3 s: the 18 s are up at the look at 23 s.
+    Ref<GameObject> rocking = make("Rocking", {-10, 2, -30}, VehicleStatus::AI);
     for (int k = 0; k < 24 * 60; ++k) {
-        crawling->transform().setPosition({10, 2, -30 - k * 0.005f});  // 7 m in 24 s
+        if (crawling) crawling->transform().setPosition({10, 2, -37 + k * 0.005f});  // 7 m forwards in 24 s
+        // Backing off 7 m and nosing in again every 4 s, as in a knot at a junction, from the
+        // front of its swing at the first look.
+        const float phase = std::fmod(k / 60.0f + 2.0f, 4.0f);
+        if (rocking) rocking->transform().setPosition({-10, 2, -30 - 7.0f * std::min(phase, 4.0f - phase) / 2.0f});
         frames(1);
     }
+    EXPECT_FALSE(rocking) << "to and fro is going nowhere";
     EXPECT_FALSE(knotted);
     EXPECT_FALSE(farDown) << "a speck down the street";
     EXPECT_TRUE(crawling) << "it still moves on";

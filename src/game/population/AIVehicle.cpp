@@ -375,7 +375,9 @@ void AIVehicle::fixedUpdate() {
         const vec3 offset = flat(transform().position() - from->position());
         const float lateral = glm::dot(offset, right);
         const float kerb = std::max(maxWidthDistance, widthDistance) + kKerbRoom;
-        const bool outside = lateral > kerb || (oneWay && lateral < -kerb);
+        // Beyond the far kerb is out too: a car that swung wide through a turn onto the pavement
+        // across the road.
+        const bool outside = lateral > kerb || lateral < -kerb;
         beyondKerb_ = outside;
         if (outside) {
             const float ahead = std::min(glm::dot(offset, along) + kLaneReturnLead,
@@ -393,18 +395,19 @@ void AIVehicle::fixedUpdate() {
         angle = std::atan2(local.x + widthDistance, local.z) * 57.29578f;
     }
     targetAngle = std::clamp(angle + nudge, -65.0f, 65.0f);
-    // Turning hard on the street, the front wheels feel for the kerb. The inside one there, the
-    // car opens the turn rather than cut the corner over the pavement; the outside one there, the
-    // turn is too tight from where the car stands and it backs off a little to take it again.
-    if (streetSense && !RearGear && std::abs(targetAngle) > kKerbFeelAngle) {
-        const float side = targetAngle > 0.0f ? 1.0f : -1.0f;
+    // Turning hard on the street, the front wheels feel for the kerb: one there, the turn is too
+    // tight from where the car is (it came into the junction wide, or was shoved) and it backs off
+    // a little to take it again rather than drive over the pavement. Once in a while only: a car
+    // wedged at a corner would otherwise back off for ever without moving.
+    const double now = Time::timeSinceLevelLoad();
+    if (streetSense && !RearGear && std::abs(targetAngle) > kKerbFeelAngle && forwardMotion_ > kRollingBack &&
+        now >= kerbBackOffAfter_) {
         const Transform* nose = raycastPoint.tryGet();
         auto wheel = [&](float x) {
             return nose ? nose->transformPoint(vec3(x, 0.0f, 0.0f)) : transform().transformPoint(vec3(x, 0.0f, 2.5f));
         };
-        if (kerbAt(wheel(side * kHalfTrack))) {
-            targetAngle = side * kKerbFeelAngle * 0.5f;
-        } else if (kerbAt(wheel(-side * kHalfTrack))) {
+        if (kerbAt(wheel(kHalfTrack)) || kerbAt(wheel(-kHalfTrack))) {
+            kerbBackOffAfter_ = now + kKerbBackOffPause;
             stuck(0.5f, 1.0f);
             stopTimer = kStopTime;
         }
@@ -630,7 +633,9 @@ bool AIVehicle::roadRules() {
         }
     }
     gapStill_ = holdReason == "gap" && speed < 2.0f ? gapStill_ + Time::deltaTime() : 0.0f;
-    if (gapStill_ > kGapPatience) {
+    // Beyond the kerb a car does not stand behind someone on the pavement for long: it backs off
+    // into the road.
+    if (gapStill_ > (beyondKerb_ ? kKerbWait : kGapPatience)) {
         gapStill_ = 0.0f;
         gapFreeUntil_ = now + 3.0;
     }

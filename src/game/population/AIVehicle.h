@@ -72,10 +72,11 @@ public:
     // The longest a car beyond the kerb waits for what blocks it to move before it backs off:
     // there it faces walls, posts and trees, which never do.
     static constexpr float kKerbWait = 1.0f;
-    // Steering further than this, in degrees, a car feels for the kerb at its inside front wheel,
-    // half a track (metres) beside the nose.
+    // Steering further than this, in degrees, a car feels for the kerb at its front wheels, half a
+    // track (metres) either side of the nose, and backs off at most once in this many seconds.
     static constexpr float kKerbFeelAngle = 30.0f;
     static constexpr float kHalfTrack = 0.9f;
+    static constexpr double kKerbBackOffPause = 6.0;
 
     void start() override;
     void fixedUpdate() override;
@@ -176,6 +177,7 @@ private:
     vec3 backUpFrom_{0.0f};
     bool backingUp_ = false;
     bool beyondKerb_ = false;
+    double kerbBackOffAfter_ = 0.0;
     bool yieldsToEarlierWaiter(WaysControl& junction, Transform& from, float toLine, double now);
     void stopWaiting(WaysControl& junction);
     void warnOnce(bool& flag, const std::string& message);

@@ -211,7 +211,7 @@ TEST_F(TrafficTest, OnTheStreetAStuckCarStopsBacksAwayNoFurtherThanTheKerbAndBey
     EXPECT_LE(shoved.waitingTime, AIVehicle::kKerbWait);
 }
 
-TEST_F(TrafficTest, TurningHardOnTheStreetTheCarOpensATurnThatCutsTheKerbAndBacksOffOneThatSwingsOverIt) {
+TEST_F(TrafficTest, TurningHardOnTheStreetACarBacksOffOnceWhereAFrontWheelMeetsTheKerb) {
     // The road west of x = 0.5, a pavement 6 cm higher east of it.
     GameObject& road = Runtime::get().createObject("Road surface");
     road.transform().setPosition({-10, -0.5f, 0});
@@ -230,24 +230,28 @@ TEST_F(TrafficTest, TurningHardOnTheStreetTheCarOpensATurnThatCutsTheKerbAndBack
     };
     AIVehicle* clear = turn(-8.0f);
     AIVehicle* atKerb = turn(0.0f);  // its right front wheel over the pavement
-    Physics::syncTransforms();
-    steps(1);
+    // Rolling forwards at 1 m/s.
+    auto roll = [&](int n) {
+        for (int k = 0; k < n; ++k) {
+            for (AIVehicle* ai : {clear, atKerb})
+                if (!ai->RearGear) ai->transform().setPosition(ai->transform().position() + vec3(0, 0, 0.02f));
+            Physics::syncTransforms();
+            steps(1);
+        }
+    };
+    roll(3);
     EXPECT_GT(clear->targetAngle, AIVehicle::kKerbFeelAngle);
     EXPECT_FALSE(clear->RearGear);
-    EXPECT_GT(atKerb->targetAngle, 0.0f) << "still turning the same way";
-    EXPECT_LT(atKerb->targetAngle, AIVehicle::kKerbFeelAngle);
-    EXPECT_FALSE(atKerb->RearGear);
-
-    // Turning left there, the kerb is under the outside wheel: too tight a turn, it backs off.
-    auto nodes = chain("Left", 2, 15.0f);
-    nodes[0]->transform().setPosition({0, 0.5f, -10});
-    nodes[1]->transform().setPosition({-20, 0.5f, 3});
-    AIVehicle& wide = car(nodes[0], nodes[1], {0, 0.5f, 0});
-    wide.streetSense = true;
-    wide.gameObject().setLayer(8);
-    steps(1);
-    EXPECT_TRUE(wide.RearGear);
-    EXPECT_FLOAT_EQ(wide.stopTimer, 3.0f);
+    ASSERT_TRUE(atKerb->RearGear) << "it backs off to take the turn again";
+    EXPECT_FLOAT_EQ(atKerb->stopTimer, 3.0f);
+    int back = 0;
+    while (atKerb->RearGear && back < 200) {
+        steps(1);
+        ++back;
+    }
+    ASSERT_FALSE(atKerb->RearGear);
+    roll(20);
+    EXPECT_FALSE(atKerb->RearGear) << "once in a while, not at every step it stands there";
 }
 
 TEST_F(TrafficTest, TheHeroCloseByBrakesTheCarEveryStepWithoutAStuckEpisode) {

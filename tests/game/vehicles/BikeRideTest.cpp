@@ -22,6 +22,7 @@ namespace {
 class BikeRideTest : public GameConsoleTest {
 protected:
     static constexpr float kLaneOffset = 11.3f;  // from the pavement to the westbound lane
+    static constexpr float kPassOffset = 3.5f;   // from the lane to the line a rider passes on
     void SetUp() override {
         GameConsoleTest::SetUp();
         ok("load GamePlay");
@@ -114,17 +115,22 @@ TEST_F(BikeRideTest, AParkedBikeIsBoardedRiddenThreeHundredMetresThroughTrafficW
     int mostTraffic = 0;
     float ridden = 0.0f;
     bool braking = false;
+    const vec3 side = glm::normalize(glm::cross(kUp, along));
     for (int i = 0; i < 60 * 40 && ridden < 300.0f; ++i) {
-        keepToTheLine(lane, along);
-        // As a rider does, off the throttle and on the brake for a car standing or slower in
-        // the lane ahead, and on again once it has moved off.
-        const bool blocked = carAhead(bike->transform().position(), along, 14.0f);
-        if (blocked != braking) {
-            ok(blocked ? "call GameControl.GameControl.VehicleAccelForward 0"
-                       : "call GameControl.GameControl.VehicleAccelForward 1");
-            ok(blocked ? "call GameControl.GameControl.VehicleAccelBack -1"
-                       : "call GameControl.GameControl.VehicleAccelBack 0");
-            braking = blocked;
+        // As a rider does, round a car standing or slower in the lane ahead, towards the middle
+        // of the road and off the throttle, and back into the lane once past it; on the brake
+        // only while it is close and the way round is blocked too.
+        const vec3 here = bike->transform().position();
+        const bool blocked = carAhead(here, along, 14.0f);
+        const bool passing = blocked && !carAhead(here + side * kPassOffset, along, 14.0f);
+        keepToTheLine(passing ? lane + side * kPassOffset : lane, along);
+        const bool brake = blocked && !passing && carAhead(here, along, 8.0f);
+        if (brake != braking) {
+            ok(brake ? "call GameControl.GameControl.VehicleAccelForward 0"
+                     : "call GameControl.GameControl.VehicleAccelForward 1");
+            ok(brake ? "call GameControl.GameControl.VehicleAccelBack -1"
+                     : "call GameControl.GameControl.VehicleAccelBack 0");
+            braking = brake;
         }
         frames(1);
         ridden = glm::dot(bike->transform().position() - start, along);

@@ -39,9 +39,8 @@ public:
 protected:
     // Where the figure goes as it leaves: the car's driver steps out by the handle first.
     virtual bool driverLeavesByTheHandle() const = 0;
-
-private:
-    void throwOutDriver(Transform& figure);
+    // The computer driver leaves the vehicle limp, pushed by `push` (units per second).
+    void throwOutDriver(Transform& figure, const vec3& push);
 };
 
 class CarComponents : public VehicleSeat {
@@ -55,6 +54,10 @@ protected:
 
 class BikeComponents : public VehicleSeat {
 public:
+    // The bike blows up under its computer rider: he is flung up and away from `blastCentre`,
+    // no longer part of the bike, and falls limp.
+    void throwRiderClear(vec3 blastCentre);
+
     Ref<GameObject> player;
 
 protected:

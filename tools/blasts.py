@@ -63,10 +63,10 @@ def burst_parts(size):
         # street, with a white-hot core inside it and dark soot rolling up behind the fire.
         particles("Fireball", [0, 0, 0], emissionRate=2000, duration=0.14, startSpeed=6.0 * s, startLifetime=0.85,
                   startSize=2.0 * s, endSize=3.4 * s, coneAngle=85, radius=0.5 * s, gravityModifier=-0.2,
-                  startColor=[1, 0.58, 0.16, 0.95], endColor=[0.75, 0.16, 0.02, 0], maxParticles=300,
+                  startColor=[1, 0.5, 0.12, 0.8], endColor=[0.75, 0.16, 0.02, 0], maxParticles=300,
                   material="BlastFire"),
         particles("Core", [0, 0.2, 0], emissionRate=500, duration=0.16, startSpeed=2.2 * s, startLifetime=0.5,
-                  startSize=2.4 * s, endSize=1.8 * s, coneAngle=80, radius=0.3, startColor=[1, 0.72, 0.32, 0.85],
+                  startSize=2.4 * s, endSize=1.8 * s, coneAngle=80, radius=0.3, startColor=[1, 0.7, 0.3, 0.7],
                   endColor=[0.9, 0.35, 0.05, 0], maxParticles=90, material="BlastFire"),
         particles("Sparks", [0, 0.1, 0], emissionRate=2000, duration=0.08, startSpeed=15 * s, startLifetime=0.9,
                   startSize=0.18, endSize=0.45, coneAngle=88, radius=0.2, gravityModifier=1.2,

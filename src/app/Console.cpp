@@ -405,7 +405,8 @@ std::string cmdSet(std::string_view args) {
                 ValueList list = *listValue.as<std::shared_ptr<ValueList>>();
                 int index = parseInt(name, "a list index");
                 if (index < 0 || index >= static_cast<int>(list.size())) {
-                    throw CommandError("index " + name + " is outside the list of " + std::to_string(list.size()));
+                    throw CommandError("index " + name + " is outside the list of " +
+                                       std::to_string(list.size()));
                 }
                 bool clear = value.is<std::string>() && value.as<std::string>() == "null";
                 list[static_cast<size_t>(index)] = clear ? Value() : value;

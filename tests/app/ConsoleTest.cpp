@@ -145,7 +145,8 @@ scene
 }
 
 TEST_F(ConsoleTest, TimescaleReadsAndSetsTheClocksPace) {
-    Lines out = run("load ConsoleStart\ntimescale 0.25\ntimescale\ntimescale -1\ntimescale fast\ntimescale 1\n");
+    Lines out =
+        run("load ConsoleStart\ntimescale 0.25\ntimescale\ntimescale -1\ntimescale fast\ntimescale 1\n");
     ASSERT_EQ(out.size(), 6u);
     EXPECT_EQ(out[1], "0.25");
     EXPECT_EQ(out[2], "0.25");

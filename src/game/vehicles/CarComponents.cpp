@@ -3,9 +3,9 @@
 #include <random>
 
 #include "game/vehicles/DriveVehicle.h"
+#include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Runtime.h"
-#include "platform/anim/Animator.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Ragdoll.h"
 #include "platform/physics/Rigidbody.h"
@@ -51,7 +51,8 @@ void VehicleSeat::update() {
     Transform* figure = driver.tryGet();
     if (!figure) return;
     if (driving) {
-        if (Transform* seat = sitPoint.tryGet()) figure->setPositionAndRotation(seat->position(), seat->rotation());
+        if (Transform* seat = sitPoint.tryGet())
+            figure->setPositionAndRotation(seat->position(), seat->rotation());
         return;
     }
     // The hero has opened the door: the computer driver leaves the car, once.

@@ -5,12 +5,11 @@
 
 #include <vector>
 
-#include "platform/core/Component.h"
 #include "platform/audio/AudioClip.h"
+#include "platform/core/Component.h"
 #include "platform/core/Registration.h"
 
 namespace tobbin {
-
 
 // How the chase camera follows this vehicle, and the fixed views it can be switched to.
 struct CameraViewSetting {

@@ -405,7 +405,8 @@ std::string cmdSet(std::string_view args) {
                 ValueList list = *listValue.as<std::shared_ptr<ValueList>>();
                 int index = parseInt(name, "a list index");
                 if (index < 0 || index >= static_cast<int>(list.size())) {
-                    throw CommandError("index " + name + " is outside the list of " + std::to_string(list.size()));
+                    throw CommandError("index " + name + " is outside the list of " +
+                                       std::to_string(list.size()));
                 }
                 bool clear = value.is<std::string>() && value.as<std::string>() == "null";
                 list[static_cast<size_t>(index)] = clear ? Value() : value;
@@ -698,7 +699,15 @@ std::string Console::executeRaw(std::string_view line) {
             Platform::setName(args);
             return "ok";
         }
-        if (cmd == "timescale") return formatFloat(Time::timeScale());
+        if (cmd == "timescale") {
+            // With a value it sets the clock's pace (0.1 to watch a rocket fly), then answers it.
+            if (!trim(args).empty()) {
+                float scale = parseFloat(trim(args), "a number");
+                if (!(scale >= 0.0f) || scale > 100.0f) throw CommandError("timescale [0..100]");
+                Time::setTimeScale(scale);
+            }
+            return formatFloat(Time::timeScale());
+        }
         if (cmd == "screenshot") {
             if (args.empty()) throw CommandError("screenshot FILE.png");
             if (!screenshot) throw CommandError("a screenshot needs a window (--console)");

@@ -144,6 +144,17 @@ scene
     EXPECT_TRUE(console.quitRequested());
 }
 
+TEST_F(ConsoleTest, TimescaleReadsAndSetsTheClocksPace) {
+    Lines out =
+        run("load ConsoleStart\ntimescale 0.25\ntimescale\ntimescale -1\ntimescale fast\ntimescale 1\n");
+    ASSERT_EQ(out.size(), 6u);
+    EXPECT_EQ(out[1], "0.25");
+    EXPECT_EQ(out[2], "0.25");
+    EXPECT_TRUE(out[3].starts_with("error: ")) << out[3];
+    EXPECT_TRUE(out[4].starts_with("error: ")) << out[4];
+    EXPECT_EQ(out[5], "1");
+}
+
 TEST_F(ConsoleTest, ErrorsAreOneLineAndTheConsoleGoesOn) {
     Lines out = run(R"(load ConsoleStart
 get Nothing.here

@@ -423,6 +423,8 @@ def outputs():
         files[os.path.join(ASSETS, "templates", name + ".json")] = cars.on_layer(make_bike(name, kind), VEHICLE_LAYER)
         tname, t = traffic_bike(name)
         files[os.path.join(ASSETS, "templates", tname + ".json")] = t
+    # Bikes burn out like the cars: their health and wrecks, from wrecks.py.
+    cars.wrecks.make_destructible(files)
     # The rider's pose: astride, swaying a little over the bars.
     files[os.path.join(ASSETS, "controllers", "bike_rider.json")] = {
         "parameters": [], "defaultState": "Ride",

@@ -40,9 +40,12 @@ void Blast::GetDamage(float damageAmt, GameObject* hit) {
     bool bike = destruction::carried(root, "BikeComponents") != nullptr;
     // It stops driving and simulating at once, and a spawned one gives its place back.
     destruction::removeNearest(*hit, "VehicleControl");
+    destruction::removeNearest(*hit, "BikeControl");
     destruction::removeNearest(*hit, "AIVehicle");
     destruction::removeNearest(*hit, "Rigidbody");
     destruction::freePopulationSlot(root);
+    // A bike's rider sits in the open: the blast throws him clear before the bike goes with him.
+    if (bike) root.sendMessage("throwRiderClear", Value(transform().position()));
     blast(hit);
     // A bike counts whichever of its colliders was struck: the bike is its root.
     if (bike && !destruction::countForLevel() && !warned_) {

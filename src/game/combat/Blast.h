@@ -1,8 +1,8 @@
 #pragma once
 // The health of a destructible car or bike, on the object of its damage collider ("Collision (1)").
 // When it runs out the vehicle stops driving and simulating at once, an explosion (for a car, its
-// burnt-out wreck) takes its place, and the whole vehicle goes; a destroyed bike counts towards
-// the level's goal, a car does not. A spawned vehicle gives its population slot back.
+// burnt-out wreck) takes its place, and the whole vehicle goes; a destroyed bike throws its rider
+// clear and counts towards the level's goal, a car does not. A spawned vehicle gives its population slot back.
 
 #include "game/combat/Destructible.h"
 #include "platform/core/Registration.h"

@@ -3,9 +3,9 @@
 #include <random>
 
 #include "game/vehicles/DriveVehicle.h"
+#include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Runtime.h"
-#include "platform/anim/Animator.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Ragdoll.h"
 #include "platform/physics/Rigidbody.h"
@@ -39,6 +39,7 @@ TOBBIN_REGISTER(CarComponents) {
 TOBBIN_REGISTER(BikeComponents) {
     t.base<VehicleSeat>();
     t.field("player", &BikeComponents::player);
+    t.op("throwRiderClear", &BikeComponents::throwRiderClear);
 }
 
 namespace {
@@ -50,12 +51,13 @@ void VehicleSeat::update() {
     Transform* figure = driver.tryGet();
     if (!figure) return;
     if (driving) {
-        if (Transform* seat = sitPoint.tryGet()) figure->setPositionAndRotation(seat->position(), seat->rotation());
+        if (Transform* seat = sitPoint.tryGet())
+            figure->setPositionAndRotation(seat->position(), seat->rotation());
         return;
     }
     // The hero has opened the door: the computer driver leaves the car, once.
     driver.reset();
-    throwOutDriver(*figure);
+    throwOutDriver(*figure, -transform().right() * 2.0f + vec3(0, 1.0f, 0));
 }
 
 void VehicleSeat::onDestroy() {
@@ -69,19 +71,31 @@ void VehicleSeat::onDestroy() {
     }
 }
 
-void VehicleSeat::throwOutDriver(Transform& figure) {
+void BikeComponents::throwRiderClear(vec3 blastCentre) {
+    Transform* figure = driver.tryGet();
+    if (!figure || !driving) return;  // no rider, or the hero has taken his place
+    driver.reset();
+    // Away from the burst along the ground, whichever side it came from, and up.
+    vec3 away = projectOnPlane(figure->position() - blastCentre, kUp);
+    float along = glm::length(away);
+    away = along > 1e-4f ? away / along : -transform().right();
+    throwOutDriver(*figure, away * 5.0f + vec3(0, 6.0f, 0));
+}
+
+void VehicleSeat::throwOutDriver(Transform& figure, const vec3& push) {
     GameObject& body = figure.gameObject();
     body.transform().setParent(nullptr, true);
     if (driverLeavesByTheHandle()) {
         if (Transform* handle = handleTrigger.tryGet()) body.transform().setPosition(handle->position());
     }
-    // He falls out as a limp body, away from the car.
+    // He falls out as a limp body, the way he is pushed.
     if (auto* anim = body.getComponentInChildren<Animator>()) anim->setEnabled(false);
-    vec3 out = -transform().right();
+    vec3 out = normalizedOrZero(projectOnPlane(push, kUp));
+    if (out == vec3(0.0f)) out = -transform().right();
     if (Ragdoll* limp = body.getComponentInChildren<Ragdoll>()) {
         limp->fallTowards(out);
         limp->DisableRagdoll(true);
-        limp->addVelocity(out * 2.0f + vec3(0, 1.0f, 0));
+        limp->addVelocity(push);
     } else {
         for (Rigidbody* part : body.getComponentsInChildren<Rigidbody>(true))
             part->setIsKinematic(false);

@@ -5,12 +5,11 @@
 
 #include <vector>
 
-#include "platform/core/Component.h"
 #include "platform/audio/AudioClip.h"
+#include "platform/core/Component.h"
 #include "platform/core/Registration.h"
 
 namespace tobbin {
-
 
 // How the chase camera follows this vehicle, and the fixed views it can be switched to.
 struct CameraViewSetting {
@@ -39,9 +38,8 @@ public:
 protected:
     // Where the figure goes as it leaves: the car's driver steps out by the handle first.
     virtual bool driverLeavesByTheHandle() const = 0;
-
-private:
-    void throwOutDriver(Transform& figure);
+    // The computer driver leaves the vehicle limp, pushed by `push` (units per second).
+    void throwOutDriver(Transform& figure, const vec3& push);
 };
 
 class CarComponents : public VehicleSeat {
@@ -55,6 +53,10 @@ protected:
 
 class BikeComponents : public VehicleSeat {
 public:
+    // The bike blows up under its computer rider: he is flung up and away from `blastCentre`,
+    // no longer part of the bike, and falls limp.
+    void throwRiderClear(vec3 blastCentre);
+
     Ref<GameObject> player;
 
 protected:

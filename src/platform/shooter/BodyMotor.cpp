@@ -1,5 +1,8 @@
 #include "platform/shooter/BodyMotor.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/anim/Animator.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/Physics.h"
@@ -277,11 +280,27 @@ void BodyMotor::throwGrenade() {
     // arc, and never straight up or down.
     float aimElevation = std::asin(std::clamp(dir.y, -1.0f, 1.0f)) * kRad2Deg;
     float elevation = std::clamp(aimElevation + kThrowLift, kThrowLowest, kThrowHighest) * kDeg2Rad;
-    vec3 velocity = (ahead * std::cos(elevation) + kUp * std::sin(elevation)) * throwSpeed;
+    // As hard as it takes to come down on the aim point: a full-strength throw at a car a few
+    // metres off sails over it and bursts far beyond.
+    float speed = throwSpeedFor(from, aimTarget, elevation, throwSpeed);
+    vec3 velocity = (ahead * std::cos(elevation) + kUp * std::sin(elevation)) * speed;
     if (auto* p = made->getComponent<Projectile>()) {
         p->hit.attacker = actor_;
         p->launch(velocity);
     }
+}
+
+float BodyMotor::throwSpeedFor(const vec3& from, const vec3& target, float elevation, float hardest) {
+    vec3 to = target - from;
+    float along = glm::length(vec2(to.x, to.z));
+    float g = -Physics::gravity().y;
+    float c = std::cos(elevation);
+    // Flight under gravity: rise = along * tan(e) - g * along^2 / (2 v^2 cos^2(e)).
+    float lift = along * std::tan(elevation) - to.y;
+    if (!(g > 0.0f) || !(along > 0.0f) || !(lift > 1e-4f) || !(c > 1e-4f)) return hardest;
+    float speed = std::sqrt(g * along * along / (2.0f * c * c * lift));
+    if (!std::isfinite(speed)) return hardest;
+    return std::clamp(speed, std::min(kThrowSoftest, hardest), hardest);
 }
 
 void BodyMotor::jump() {

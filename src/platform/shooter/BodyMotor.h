@@ -28,6 +28,12 @@ public:
     static constexpr float kThrowLift = 30.0f;
     static constexpr float kThrowLowest = 15.0f;
     static constexpr float kThrowHighest = 65.0f;
+    // The softest throw, units per second: a grenade aimed at one's feet still leaves the hand.
+    static constexpr float kThrowSoftest = 3.0f;
+
+    // How fast a lob from `from` at `elevation` (radians) must leave the hand to come down on
+    // `target`, at most `hardest`; `hardest` when no lob at that angle reaches it.
+    static float throwSpeedFor(const vec3& from, const vec3& target, float elevation, float hardest);
 
     void awake() override;
     void fixedUpdate() override;
@@ -82,7 +88,7 @@ public:
     bool grenadeOut = false;
     int grenades = 3;
     TemplateRef grenade;
-    float throwSpeed = 11.0f;
+    float throwSpeed = 11.0f;  // the hardest throw; a nearer aim point is lobbed more softly
     // Holds a pistol in one hand (a street thug's way) rather than in both.
     bool oneHanded = false;
 

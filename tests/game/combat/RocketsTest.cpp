@@ -17,6 +17,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
 #include "platform/render/Camera.h"
+#include "platform/shooter/BodyMotor.h"
 #include "platform/shooter/FollowCamera.h"
 #include "platform/shooter/HitRecord.h"
 #include "platform/shooter/HitZone.h"
@@ -445,6 +446,48 @@ TEST_F(RocketsTest, AGrenadeBurstsOnItsFuseAndBreaksTheParkedCarBesideIt) {
     EXPECT_NE(find("WreckCarHatchback"), nullptr);
     ASSERT_EQ(bystander.hits.size(), 1u);
     EXPECT_GT(bystander.hits[0].damage, 50.0f) << "a grenade's blast is wide and hard";
+}
+
+TEST_F(RocketsTest, AThrownGrenadeComesDownWhereTheHeroAimsOrAsFarAsHeCanThrow) {
+    GameObject* hero = find("Tobbin");
+    ASSERT_NE(hero, nullptr);
+    BodyMotor* motor = hero->getComponent<BodyMotor>();
+    ASSERT_NE(motor, nullptr);
+    hero->setActive(false);  // his controls would aim again every frame
+    hero->transform().setPosition(kYard);
+    hero->transform().setRotation(quat(1, 0, 0, 0));
+    struct Case {
+        const char* name;
+        float aimedAt;            // metres ahead on the floor
+        float nearest, furthest;  // where it first comes down
+    };
+    const Case cases[] = {
+        {"a car a few metres off", 5.0f, 4.0f, 6.5f},
+        {"across the street", 9.0f, 7.5f, 10.5f},
+        {"far beyond a throw", 60.0f, 9.0f, 20.0f},
+    };
+    for (const Case& c : cases) {
+        motor->grenades = 3;
+        motor->grenadeOut = true;
+        motor->aimOrigin = kYard + vec3(0.4f, 2.0f, -2.5f);  // the camera over his shoulder
+        motor->aimTarget = kYard + vec3(0, 0, c.aimedAt);
+        motor->throwGrenade();
+        GameObject* thrown = nullptr;
+        for (auto& o : Runtime::get().scene().roots())
+            if (o->name().rfind("HeroGrenade", 0) == 0 && !o->isDestroyed()) thrown = o.get();
+        ASSERT_NE(thrown, nullptr) << c.name;
+        Ref<GameObject> live = thrown;
+        float landed = -1.0f;
+        for (int i = 0; i < 180 && live && landed < 0.0f; ++i) {
+            frames(1);
+            if (live && thrown->transform().position().y < kYard.y + 0.25f)
+                landed = thrown->transform().position().z - kYard.z;
+        }
+        EXPECT_GE(landed, c.nearest) << c.name;
+        EXPECT_LE(landed, c.furthest) << c.name;
+        if (live) destroy(*thrown);
+        frames(1);
+    }
 }
 
 }  // namespace

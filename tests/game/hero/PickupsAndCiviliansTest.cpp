@@ -175,6 +175,7 @@ TEST_F(PickupsAndCiviliansTest, TheBriefcaseGoesAtOnceWhenTheHeroOrHisCarReaches
         put(*mover, spot + vec3(0, byCar ? 0.6f : 0.0f, 0));
         frames(2);
         EXPECT_FALSE(briefcase.activeSelf()) << "gone at once";
+        EXPECT_TRUE(bannerUp(TagDetector::kBriefcaseBanner)) << "and says so";
         EXPECT_TRUE(next.activeSelf()) << "the next objective shows";
     }
 }

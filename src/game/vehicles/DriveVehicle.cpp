@@ -215,6 +215,20 @@ void DriveVehicle::update() {
         GetinCar();
     else if (gettingOnBike)
         GetinBike();
+    if (inVehicle()) keepOnFootCameraAlong();
+}
+
+// The on-foot camera is the point the city measures its distances from (the population
+// registry's hero reference) and carries the listener. Switched off while he drives, it would
+// stay where he got in: the traffic and the pedestrians would come and go round that spot, not
+// round the car, and the car's sounds would be heard from there. So it rides along at the chase
+// camera until it takes over again.
+void DriveVehicle::keepOnFootCameraAlong() {
+    AIContoller* registry = AIContoller::manager.get();
+    FollowCamera* onFoot = registry ? registry->playerCamera.tryGet() : nullptr;
+    VehicleCamera* chase = registry ? registry->vehicleCamera.tryGet() : nullptr;
+    if (!onFoot || onFoot->enabled() || !chase || !chase->enabled()) return;
+    onFoot->transform().setPositionAndRotation(chase->transform().position(), chase->transform().rotation());
 }
 
 void DriveVehicle::ComponentsStatus(bool active) {

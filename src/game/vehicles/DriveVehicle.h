@@ -127,6 +127,7 @@ private:
     void sitDown(const VehicleSeat& seat);
     void standUp();
     void onFootCamera(bool on);
+    void keepOnFootCameraAlong();
     // Turns the on-foot camera towards the door side of the vehicle being boarded or left, by at
     // most `maxDegrees` (at once and snapped into place for a negative value).
     void lookAtDoor(float maxDegrees);

@@ -19,6 +19,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Ragdoll.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/shooter/BodyMotor.h"
 #include "platform/shooter/FollowCamera.h"
 #include "platform/ui/RectTransform.h"
@@ -172,6 +173,22 @@ TEST_F(BoardingTest, TheOnFootCameraLooksAtTheDoorSideOnTheWayInAndOut) {
     ok("press Canvas/HUD/Driving/GetOut");
     ASSERT_TRUE(until([&] { return !drive->inVehicle(); }, 8.0f));
     EXPECT_NEAR(std::remainder(cam->yaw - doorSide, 360.0f), 0.0f, 1.0f) << "the walk out seen from the door side";
+}
+
+TEST_F(BoardingTest, WhileHeDrivesTheCitysReferencePointGoesWithTheCar) {
+    // The on-foot camera rests while he drives; left where he got in, the traffic and the
+    // pedestrians came and went round that spot.
+    standAtHandle();
+    ok("press Canvas/HUD/GetIn");
+    ASSERT_TRUE(until([&] { return seated(); }, 8.0f));
+    frames(10);
+    Transform* reference = AIContoller::manager->player.tryGet();
+    ASSERT_NE(reference, nullptr);
+    const vec3 far = car->transform().position() + car->transform().forward() * 150.0f;
+    if (auto* body = car->getComponent<Rigidbody>()) body->setVelocity(vec3(0.0f));
+    car->transform().setPosition(far);
+    frames(30);
+    EXPECT_LT(glm::distance(reference->position(), car->transform().position()), 20.0f);
 }
 
 TEST_F(BoardingTest, AHandleCountsWithinAboutTwoAndAHalfUnits) {

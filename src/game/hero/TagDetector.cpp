@@ -1,6 +1,7 @@
 #include "game/hero/TagDetector.h"
 
 #include "game/flow/GameManager.h"
+#include "game/flow/UIManager.h"
 #include "game/population/pedestrians/CivillianAI.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Registration.h"
@@ -18,6 +19,24 @@ void setAwake(GameObject& pedestrian, bool awake) {
     setPedestrianWalking(pedestrian, awake);
     if (auto* animator = pedestrian.getComponent<Animator>(); animator && animator->hasParameter("move"))
         animator->setBool("move", awake);
+}
+
+// Taken without a word the case would just vanish under the hero: its banner says it is his.
+void showBriefcaseBanner() {
+    GameManager* gm = GameManager::instance.get();
+    UIManager* ui = gm ? gm->uiManRef.tryGet() : nullptr;
+    GameObject* banner = ui && TagDetector::kBriefcaseBanner < ui->pickUpText.size()
+                             ? ui->pickUpText[TagDetector::kBriefcaseBanner].tryGet()
+                             : nullptr;
+    Animator* animator = banner ? banner->getComponent<Animator>() : nullptr;
+    if (!animator) {
+        static bool warned = false;
+        if (!warned) Log::warning("TagDetector: no in-level banner for the briefcase");
+        warned = true;
+        return;
+    }
+    animator->setBool("pickup", true);
+    ui->PickItemsEnableDisable();
 }
 
 }  // namespace
@@ -73,6 +92,7 @@ void TagDetector::onTriggerEnter(Collider& other) {
     if (entering.compareTag(kLevel8Tag)) {
         leaveVehicleIfDriving();
         entering.setActive(false);
+        showBriefcaseBanner();
         if (GameManager* gm = GameManager::instance.get()) gm->Level8Pick();
     }
 }

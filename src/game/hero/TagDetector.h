@@ -17,6 +17,8 @@ class TagDetector : public Component {
 public:
     static constexpr int kPedestrianLayer = 19;
     static constexpr const char* kLevel8Tag = "Level8Pick";
+    // The in-level banner that says the briefcase is found.
+    static constexpr size_t kBriefcaseBanner = 3;
     // The detector's trigger volume lies on layer 2 (rays pass it by), and meets neither the items
     // (layer 12: a body takes an item by touching it, not from the detector's distance), nor the
     // city's static geometry (layer 0), the limp bodies (the ragdolls' layer), the vehicles and

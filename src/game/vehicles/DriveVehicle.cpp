@@ -1,6 +1,7 @@
 #include "game/vehicles/DriveVehicle.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/flow/GameManager.h"
 #include "game/flow/UIManager.h"
@@ -214,6 +215,20 @@ void DriveVehicle::update() {
         GetinCar();
     else if (gettingOnBike)
         GetinBike();
+    if (inVehicle()) keepOnFootCameraAlong();
+}
+
+// The on-foot camera is the point the city measures its distances from (the population
+// registry's hero reference) and carries the listener. Switched off while he drives, it would
+// stay where he got in: the traffic and the pedestrians would come and go round that spot, not
+// round the car, and the car's sounds would be heard from there. So it rides along at the chase
+// camera until it takes over again.
+void DriveVehicle::keepOnFootCameraAlong() {
+    AIContoller* registry = AIContoller::manager.get();
+    FollowCamera* onFoot = registry ? registry->playerCamera.tryGet() : nullptr;
+    VehicleCamera* chase = registry ? registry->vehicleCamera.tryGet() : nullptr;
+    if (!onFoot || onFoot->enabled() || !chase || !chase->enabled()) return;
+    onFoot->transform().setPositionAndRotation(chase->transform().position(), chase->transform().rotation());
 }
 
 void DriveVehicle::ComponentsStatus(bool active) {
@@ -282,6 +297,39 @@ void DriveVehicle::rideOnSeat() {
     if (seat && transform().parent() != seat) transform().setParent(seat, true);
 }
 
+float DriveVehicle::doorSideYaw(const vec3& centre, const vec3& handle, const vec3& right) {
+    vec3 out = handle - centre;
+    out.y = 0.0f;
+    if (glm::dot(out, out) < 1e-6f) out = vec3(-right.x, 0.0f, -right.z);
+    if (glm::dot(out, out) < 1e-6f) return 0.0f;
+    // Looking back at the vehicle from the handle's side.
+    return glm::degrees(std::atan2(-out.x, -out.z));
+}
+
+// The camera is left where the player turned it on foot: boarding from the far side, it would
+// look through the car at a hero who vanishes into it, and after the walk out it would stand
+// across the car from him, or inside its body. So for the walk in it turns to the door side,
+// and the walk out starts from there.
+void DriveVehicle::lookAtDoor(float maxDegrees) {
+    AIContoller* registry = AIContoller::manager.get();
+    FollowCamera* cam = registry ? registry->playerCamera.tryGet() : nullptr;
+    Transform* handle = handleTrigger.tryGet();
+    VehicleSeat* seat = carComponents.tryGet();
+    if (!seat) seat = bikeComponents.tryGet();
+    if (!cam || !handle || !seat) return;
+    const Transform& vehicle = seat->transform();
+    const float want = doorSideYaw(vehicle.position(), handle->position(), vehicle.right());
+    if (maxDegrees < 0.0f) {
+        cam->yaw = want;
+        cam->pitch = kDoorViewPitch;
+        cam->snap();
+        return;
+    }
+    const float turn = std::remainder(want - cam->yaw, 360.0f);
+    cam->yaw = std::fmod(cam->yaw + std::clamp(turn, -maxDegrees, maxDegrees) + 360.0f, 360.0f);
+    cam->pitch = moveTowards(cam->pitch, kDoorViewPitch, maxDegrees * 0.5f);
+}
+
 void DriveVehicle::onFootCamera(bool on) {
     AIContoller* registry = AIContoller::manager.get();
     if (!registry) return;
@@ -323,6 +371,19 @@ void DriveVehicle::standUp() {
     transform().setEulerAngles(vec3(0.0f, e.y, 0.0f));
 }
 
+// Once he has left, nothing of the vehicle is held: a later take-over, or a timed one still on
+// its way, finds no vehicle to act on.
+void DriveVehicle::forgetVehicle() {
+    carComponents.reset();
+    bikeComponents.reset();
+    m_AIVehicle.reset();
+    m_VehicleControl.reset();
+    m_BikeControl.reset();
+    handleTrigger.reset();
+    door.reset();
+    sitPoint.reset();
+}
+
 void DriveVehicle::backOnFoot() {
     gettingOnCar = gettingOnBike = false;
     playerCarStatus = PlayerCarStatus::Idle;
@@ -342,6 +403,7 @@ void DriveVehicle::backOnFoot() {
             if (GameObject* cross = ui->pullCrossHair.tryGet()) cross->setActive(true);
         }
     }
+    forgetVehicle();
 }
 
 void DriveVehicle::leaveDestroyedVehicle(const VehicleSeat& vehicle) {
@@ -367,6 +429,7 @@ void DriveVehicle::GetinCar() {
         case PlayerCarStatus::Idle:
             rideOnSeat();
             ComponentsStatus(false);
+            lookAtDoor(kDoorViewTurnSpeed * dt);
             if (slideTo(handleTrigger.tryGet(), dt)) {
                 restart();
                 if (animator_) {
@@ -379,6 +442,7 @@ void DriveVehicle::GetinCar() {
             }
             break;
         case PlayerCarStatus::OpenDoor:
+            lookAtDoor(kDoorViewTurnSpeed * dt);
             if (t > 0.6f && t < 1.0f) turnDoor(kDoorOpenAngle, kDoorOpenSpeed, dt);
             if (t >= 1.0f) {
                 if (animator_) animator_->setFloat("CarStatus", 2.0f);
@@ -425,6 +489,8 @@ void DriveVehicle::GetinCar() {
             if (t >= 1.0f) {
                 if (animator_) animator_->setFloat("CarStatus", 6.0f);
                 restart();
+                onFootCamera(true);
+                lookAtDoor(-1.0f);
                 playerCarStatus = PlayerCarStatus::CloseDoor;
             }
             break;
@@ -440,6 +506,7 @@ void DriveVehicle::GetinCar() {
                 standUp();
                 playDoorSound(false);
                 playerCarStatus = PlayerCarStatus::Idle;
+                forgetVehicle();
             }
             break;
     }
@@ -458,6 +525,7 @@ void DriveVehicle::GetinBike() {
         case PlayerBikeStatus::Idle:
             rideOnSeat();
             ComponentsStatus(false);
+            lookAtDoor(kDoorViewTurnSpeed * dt);
             if (slideTo(handleTrigger.tryGet(), dt)) {
                 restart();
                 if (animator_) {
@@ -483,6 +551,8 @@ void DriveVehicle::GetinBike() {
                 if (animator_) animator_->setFloat("BikeStatus", 3.0f);
                 restart();
                 m_AIVehicle->vehicleStatus = VehicleStatus::EmptyOn;
+                onFootCamera(true);
+                lookAtDoor(-1.0f);
                 playerBikeStatus = PlayerBikeStatus::GettingOff;
             }
             break;
@@ -497,6 +567,7 @@ void DriveVehicle::GetinBike() {
                 gettingOnBike = false;
                 standUp();
                 playerBikeStatus = PlayerBikeStatus::Idle;
+                forgetVehicle();
             }
             break;
     }

@@ -71,6 +71,14 @@ public:
     static constexpr float kDoorOpenSpeed = 300.0f;  // degrees per second
     static constexpr float kStraightenSpeed = 500.0f;
     static constexpr float kDoorOpenAngle = 45.0f;
+    // The on-foot camera's turn to the door side while the hero walks in, degrees per second, and
+    // the pitch it settles at there.
+    static constexpr float kDoorViewTurnSpeed = 240.0f;
+    static constexpr float kDoorViewPitch = 12.0f;
+
+    // The on-foot camera's yaw that looks at a vehicle from its door side, from outside it: the
+    // handle's side of `centre`, or its left (against `right`) when the handle is at the middle.
+    static float doorSideYaw(const vec3& centre, const vec3& handle, const vec3& right);
 
     // Every hero of the scene that can take a vehicle (there is one), without a walk of the scene.
     static std::vector<DriveVehicle*> all();
@@ -119,11 +127,16 @@ private:
     void sitDown(const VehicleSeat& seat);
     void standUp();
     void onFootCamera(bool on);
+    void keepOnFootCameraAlong();
+    // Turns the on-foot camera towards the door side of the vehicle being boarded or left, by at
+    // most `maxDegrees` (at once and snapped into place for a negative value).
+    void lookAtDoor(float maxDegrees);
     void rideOnSeat();
     void heroIsThePlayerAgain();
     void playDoorSound(bool open);
     // Back on foot at once, whatever step the sequences were at.
     void backOnFoot();
+    void forgetVehicle();
     float stateTime() const;
 
     // The handle volume he stands in. Bodies at rest report no overlap every step (a parked car

@@ -79,10 +79,11 @@ void GameControl::start() {
 }
 
 void GameControl::GetInVehicle() {
-    if (drivingTimer <= 0.0f) {
-        driving = true;
-        drivingTimer = kLockout;
-    }
+    // A press within the lockout is refused and changes nothing: no second take-over is
+    // scheduled, the crosshair and the hero's weapon stay as they are.
+    if (drivingTimer > 0.0f) return;
+    driving = true;
+    drivingTimer = kLockout;
     invoke("GetPlayerVehicle", kTakeOverDelay);
     showCrossHair(false);
     if (GameManager* gm = GameManager::instance.get()) {
@@ -109,7 +110,8 @@ void GameControl::GetPlayerVehicle() {
     GameManager* gm = GameManager::instance.get();
     GameObject* hero = gm ? gm->tobbin.tryGet() : nullptr;
     DriveVehicle* drive = hero ? hero->getComponent<DriveVehicle>() : nullptr;
-    AIVehicle* vehicle = drive ? drive->m_AIVehicle.tryGet() : nullptr;
+    // Only the vehicle he is boarding or sits in: a press that boarded nothing leaves the player be.
+    AIVehicle* vehicle = drive && drive->inVehicle() ? drive->m_AIVehicle.tryGet() : nullptr;
     if (!vehicle) return;
     GameObject& car = vehicle->gameObject();
     if (!car.getComponent(std::string_view("TagDetector"))) {

@@ -175,6 +175,7 @@ TEST_F(PickupsAndCiviliansTest, TheBriefcaseGoesAtOnceWhenTheHeroOrHisCarReaches
         put(*mover, spot + vec3(0, byCar ? 0.6f : 0.0f, 0));
         frames(2);
         EXPECT_FALSE(briefcase.activeSelf()) << "gone at once";
+        EXPECT_TRUE(bannerUp(TagDetector::kBriefcaseBanner)) << "and says so";
         EXPECT_TRUE(next.activeSelf()) << "the next objective shows";
     }
 }
@@ -261,6 +262,39 @@ TEST_F(PickupsAndCiviliansTest, AWandererStruckByACarFallsLimpAndGoesTenSecondsL
     EXPECT_TRUE(token->alive);
     frames(60 * 2);
     EXPECT_FALSE(token->alive);
+}
+
+TEST_F(PickupsAndCiviliansTest, APedestrianOfEitherKindStruckByAFastCarFallsLimp) {
+    struct Case {
+        const char* kind;
+        float speed;
+        bool falls;
+    };
+    // A walker's body is kinematic: a car met it as a post, stopped dead, and it stood.
+    for (Case c : {Case{"Wanderer0", 16.0f, true}, Case{"Walker0", 16.0f, true}, Case{"Walker0", 5.0f, false}}) {
+        SCOPED_TRACE(std::string(c.kind) + " at " + std::to_string(c.speed));
+        enter(1);
+        const vec3 spot = hero().transform().position() + vec3(0, 0.05f, 12);
+        GameObject* p = Runtime::get().instantiate(c.kind, spot, quat(1, 0, 0, 0));
+        ASSERT_NE(p, nullptr);
+        frames(10);
+        Ragdoll* limp = p->getComponentInChildren<Ragdoll>(true);
+        ASSERT_NE(limp, nullptr);
+        const vec3 at = p->transform().position();
+        GameObject* car = Runtime::get().instantiate("CarHatchback", at + vec3(-9, 0.6f, 0), angleAxis(90.0f, kUp));
+        ASSERT_NE(car, nullptr);
+        auto* body = car->getComponent<Rigidbody>();
+        ASSERT_NE(body, nullptr);
+        // Held at its speed as a driver would hold it, through the pedestrian and beyond.
+        for (int f = 0; f < 90; ++f) {
+            body->setVelocity(vec3(c.speed, body->velocity().y, 0));
+            frames(1);
+        }
+        EXPECT_EQ(limp->isLimp(), c.falls);
+        if (c.falls) {
+            EXPECT_GT(car->transform().position().x, at.x + 3.0f) << "the car went on through";
+        }
+    }
 }
 
 TEST_F(PickupsAndCiviliansTest, ADetectorGivenToACarBringsItsVolumeAndTakesItAway) {

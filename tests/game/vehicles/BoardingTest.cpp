@@ -19,6 +19,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Ragdoll.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/shooter/BodyMotor.h"
 #include "platform/shooter/FollowCamera.h"
 #include "platform/ui/RectTransform.h"
@@ -138,6 +139,56 @@ TEST_F(BoardingTest, AGetOutInsideTheLockoutIsIgnoredAndASecondGetInDoesNotClear
     EXPECT_TRUE(seated()) << "the early get-out was dropped, not kept for later";
     ok("call GameControl.GameControl.GetOutVehicle");
     EXPECT_FALSE(GameControl::driving) << "after the lockout it is granted";
+    // A get-in pressed on the way out is refused and changes nothing, then or later.
+    ok("call GameControl.GameControl.GetInVehicle");
+    EXPECT_FALSE(GameControl::driving);
+    EXPECT_TRUE(shown("Canvas/HUD/PullCrossHair"));
+    ASSERT_TRUE(until([&] { return !drive->inVehicle(); }, 8.0f));
+    frames(150);
+    EXPECT_EQ(player(), hero) << "no take-over of the car he left";
+    EXPECT_TRUE(shown("Canvas/HUD/PullCrossHair"));
+    EXPECT_FALSE(drive->m_AIVehicle) << "the car he left is no longer held";
+}
+
+TEST_F(BoardingTest, TheOnFootCameraLooksAtTheDoorSideOnTheWayInAndOut) {
+    // Left where the player had turned it, it may look at the car from its far side: through the
+    // body at a hero who vanishes into it, or, after the walk out, from inside the body.
+    FollowCamera* cam = AIContoller::manager->playerCamera.tryGet();
+    ASSERT_NE(cam, nullptr);
+    standAtHandle();
+    const float doorSide = DriveVehicle::doorSideYaw(car->transform().position(), handle->position(),
+                                                     car->transform().right());
+    const vec3 look = glm::normalize(car->transform().position() - handle->position());
+    cam->yaw = std::fmod(doorSide + 180.0f, 360.0f);
+    frames(2);
+    ok("press Canvas/HUD/GetIn");
+    ASSERT_TRUE(until([&] { return drive->playerCarStatus == PlayerCarStatus::OpenDoor; }, 4.0f));
+    frames(40);
+    EXPECT_NEAR(std::remainder(cam->yaw - doorSide, 360.0f), 0.0f, 1.0f) << "turned to the door side";
+    EXPECT_GT(glm::dot(cam->flatForward(), glm::normalize(vec3(look.x, 0, look.z))), 0.99f) << "facing the car";
+
+    ASSERT_TRUE(until([&] { return seated(); }, 8.0f));
+    frames(90);
+    cam->yaw = std::fmod(doorSide + 180.0f, 360.0f);  // as it may be after a drive
+    ok("press Canvas/HUD/Driving/GetOut");
+    ASSERT_TRUE(until([&] { return !drive->inVehicle(); }, 8.0f));
+    EXPECT_NEAR(std::remainder(cam->yaw - doorSide, 360.0f), 0.0f, 1.0f) << "the walk out seen from the door side";
+}
+
+TEST_F(BoardingTest, WhileHeDrivesTheCitysReferencePointGoesWithTheCar) {
+    // The on-foot camera rests while he drives; left where he got in, the traffic and the
+    // pedestrians came and went round that spot.
+    standAtHandle();
+    ok("press Canvas/HUD/GetIn");
+    ASSERT_TRUE(until([&] { return seated(); }, 8.0f));
+    frames(10);
+    Transform* reference = AIContoller::manager->player.tryGet();
+    ASSERT_NE(reference, nullptr);
+    const vec3 far = car->transform().position() + car->transform().forward() * 150.0f;
+    if (auto* body = car->getComponent<Rigidbody>()) body->setVelocity(vec3(0.0f));
+    car->transform().setPosition(far);
+    frames(30);
+    EXPECT_LT(glm::distance(reference->position(), car->transform().position()), 20.0f);
 }
 
 TEST_F(BoardingTest, AHandleCountsWithinAboutTwoAndAHalfUnits) {

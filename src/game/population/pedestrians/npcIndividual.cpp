@@ -3,12 +3,18 @@
 #include <cmath>
 #include <vector>
 
+#include "game/population/pedestrians/AICharacterControl.h"
+#include "game/population/pedestrians/CivillianAI.h"
 #include "game/population/pedestrians/PedestrianRandom.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Registration.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/nav/NavMeshAgent.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Collision.h"
+#include "platform/physics/Ragdoll.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace tobbin {
 namespace {
@@ -85,6 +91,37 @@ void npcIndividual::awake() {
         else
             Log::error("Need to define some waypoints.");
     }
+}
+
+void npcIndividual::onCollisionEnter(const Collision& collision) {
+    if (struck_ || !collision.collider || !collision.collider->gameObject().compareTag("Vehicle")) return;
+    const Rigidbody* other = collision.rigidbody ? collision.rigidbody : collision.collider->attachedRigidbody();
+    if (!other || !(glm::length(other->velocity()) > AICharacterControl::kKillSpeed)) return;
+    killByVehicle(other->velocity());
+}
+
+void npcIndividual::killByVehicle(const vec3& blow) {
+    if (struck_) return;
+    struck_ = true;
+    GameObject& self = gameObject();
+    if (auto* a = self.getComponent<NavMeshAgent>()) destroy(*a);
+    // The dead do not wave at the hero.
+    if (auto* c = self.getComponent<CivillianAI>()) destroy(*c);
+    // The car goes on through where the body stood.
+    if (auto* c = self.getComponent<Collider>()) c->setIsTrigger(true);
+    Animator* animator = self.getComponent<Animator>();
+    if (Ragdoll* ragdoll = self.getComponentInChildren<Ragdoll>(true)) {
+        if (animator) animator->setEnabled(false);
+        const bool pushed = glm::length(blow) > 0.0f;
+        if (pushed) ragdoll->fallTowards(blow);
+        ragdoll->DisableRagdoll(true);
+        if (pushed) ragdoll->addVelocity(blow * AICharacterControl::kBlowShare);
+    } else if (animator && animator->hasParameter("Dead")) {
+        animator->setBool("Dead", true);
+    }
+    // The whole object goes, and with it whatever counted it: once, whoever removes it first.
+    destroy(self, AICharacterControl::kRemoveDelay);
+    destroy(*this);
 }
 
 void npcIndividual::start() {

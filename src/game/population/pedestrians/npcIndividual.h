@@ -6,6 +6,10 @@
 //
 // The hero's detector and the civilian reaction switch this component and the agent off and on;
 // a walker switched off keeps its state and takes it up again when switched on.
+//
+// A vehicle that strikes a walker faster than a wanderer's kill speed kills it as it kills a
+// wanderer: the look falls limp, pushed the way the vehicle went, and the object goes 10 s later.
+// (Its body is kinematic: without this a car met it as a post and stopped dead against it.)
 
 #include <functional>
 #include <limits>
@@ -37,6 +41,9 @@ public:
     void onEnable() override;
     void update() override;
     void onAnimatorMove(const vec3& deltaPosition, const quat& deltaRotation) override;
+    void onCollisionEnter(const Collision& collision) override;
+    // The walker is killed as a vehicle going at `blow` would kill it.
+    void killByVehicle(const vec3& blow);
 
     void FSMUpdate();
     virtual void enterStartState();
@@ -96,6 +103,7 @@ private:
     bool hasDestination_ = false;  // a destination was handed to the agent
     bool warnedNoWaypoint_ = false;
     bool warnedState_ = false;
+    bool struck_ = false;
 };
 
 }  // namespace tobbin

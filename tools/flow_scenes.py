@@ -898,6 +898,8 @@ TUTORIAL_STEPS = [
 
 # The tutorial's highlight of each step; the weapon step's frames the weapon panel from inside it.
 WEAPON_STEP = 2
+# The hints' top edge below the screen's top, clear of the pause button's row.
+TUTORIAL_PANEL_TOP = 60
 TUTORIAL_HIGHLIGHTS = [f"Canvas/WeaponsPanel/Highlight{i}" if i == WEAPON_STEP else f"Canvas/Tutorial/Highlight{i}"
                        for i in range(7)]
 HIGHLIGHT_PULSE = {"type": "TextAnimation", "speed": 2.0, "scaleAmount": 0.08, "fadeAmount": 0.4}
@@ -932,11 +934,14 @@ def tutorial_ui(gm):
                                                                            "LevelOneTutorialHandlerScript")],
                             GREEN, font=22)]
         height = 170 if extra else 130
-        panels.append(obj(f"Panel{i}", [rect((0, 100 if not extra else 80), (660, height)),
-                                        image([0.03, 0.04, 0.07, 0.88])], [
+        # Up under the health bar, over the sky: the street and its gangsters stay in sight, and
+        # the hint never lies over the GET IN button that a pulled car brings up. It takes no
+        # presses, so a control under its corner still answers.
+        panels.append(obj(f"Panel{i}", [rect((0, -TUTORIAL_PANEL_TOP), (620, height), (0.5, 1), None, (0.5, 1)),
+                                        image([0.03, 0.04, 0.07, 0.88], raycastTarget=False)], [
             obj("Stripe", [rect((8, 0), (10, height - 20), (0, 0.5), None, (0, 0.5)),
                            image(ORANGE, raycastTarget=False)]),
-            obj("Text", [rect((10, 25 if extra else 0), (600, 90)),
+            obj("Text", [rect((10, 25 if extra else 0), (560, 90)),
                          text("", 26, True, align="MiddleLeft"),
                          {"type": "AutoTyper", "textBox": f"Canvas/Tutorial/Panel{i}/Text", "text": t}]),
         ] + extra, active=False))
@@ -1008,9 +1013,14 @@ def objective_indicators():
     """The live objectives on screen, each with its icon and distance, and the nearest one held on
     the screen's edge with an arrow when it is out of view: over the radar, so that an arrow on the
     left edge is never hidden under it, and under the big map and the menus."""
+    # The panels that come and go over the top of the view push an indicator that they would
+    # cover (or that would cover them) down out of their way.
+    keep_clear = ([f"Canvas/PickUpTextPanel/Banner{i}" for i in range(len(BANNERS))]
+                  + [f"Canvas/Tutorial/Panel{i}" for i in range(len(TUTORIAL_STEPS))]
+                  + ["Canvas/HUD/Pause", "Canvas/HUD/HeroHealth", "Canvas/HUD/Mission", "Canvas/HUD/MissionTimer"])
     return obj("ObjectiveIndicators", [fill(), {"type": "ObjectiveDisplay",
                                                 "IndicatorPrototype": "ObjectiveIndicator",
-                                                "player": "Tobbin"}])
+                                                "player": "Tobbin", "keepClear": keep_clear}])
 
 
 def objective_template():

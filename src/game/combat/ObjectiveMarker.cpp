@@ -9,6 +9,7 @@
 #include "platform/core/Screen.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
 namespace tobbin {
@@ -23,6 +24,7 @@ TOBBIN_REGISTER(ObjectiveDisplay) {
     t.field("player", &ObjectiveDisplay::player);
     t.field("edgeInset", &ObjectiveDisplay::edgeInset);
     t.field("arrowOffset", &ObjectiveDisplay::arrowOffset, 0.0f, 500.0f);
+    t.field("keepClear", &ObjectiveDisplay::keepClear);
     t.property<int>(
         "shownCount", [](ObjectiveDisplay& d) { return d.shownCount(); }, [](ObjectiveDisplay&, int) {});
 }
@@ -175,6 +177,62 @@ void ObjectiveDisplay::show(Indicator& entry, const Placement& at, float metres)
     }
 }
 
+namespace {
+struct Box {
+    vec2 min{1e30f}, max{-1e30f};
+    bool empty() const { return min.x > max.x || min.y > max.y; }
+    void add(const RectTransform& r) {
+        for (const vec3& c : r.getWorldCorners()) {
+            min = glm::min(min, vec2(c));
+            max = glm::max(max, vec2(c));
+        }
+    }
+    bool overlaps(const Box& o) const {
+        return !empty() && !o.empty() && min.x < o.max.x && o.min.x < max.x && min.y < o.max.y && o.min.y < max.y;
+    }
+};
+}  // namespace
+
+void ObjectiveDisplay::stepClearOfHud(GameObject& shown, vec2 screen) {
+    if (keepClear.empty()) return;
+    // The indicator's extent: its icon, its label and, at the edge, its arrow.
+    Box own;
+    for (const char* part : {"Icon", "Distance", "Arrow"})
+        if (GameObject* o = shown.findInChildren(part); o && o->activeInHierarchy())
+            if (auto* r = o->getComponent<RectTransform>()) own.add(*r);
+    if (own.empty()) return;
+    Box frame{vec2(0.0f), screen};
+    vec2 moved(0.0f);
+    // Each pass steps out of the first element in the way; a step into another is undone by the
+    // next pass, and a few passes end it whatever the layout.
+    for (int pass = 0; pass < 4; ++pass) {
+        const Box* inTheWay = nullptr;
+        Box hud;
+        for (const Ref<GameObject>& ref : keepClear) {
+            GameObject* o = ref.tryGet();
+            auto* r = o && o->activeInHierarchy() ? o->getComponent<RectTransform>() : nullptr;
+            if (!r) continue;
+            hud = Box{};
+            hud.add(*r);
+            if (hud.overlaps(frame) && hud.overlaps(own)) {
+                inTheWay = &hud;
+                break;
+            }
+        }
+        if (!inTheWay) break;
+        float down = inTheWay->min.y - own.max.y;  // negative: the way down
+        float up = inTheWay->max.y - own.min.y;
+        float dy = own.min.y + down >= 0.0f || own.max.y + up > screen.y ? down : up;
+        own.min.y += dy;
+        own.max.y += dy;
+        moved.y += dy;
+    }
+    if (moved.y != 0.0f) {
+        Transform& t = shown.transform();
+        t.setPosition(t.position() + vec3(moved, 0.0f));
+    }
+}
+
 void ObjectiveDisplay::lateUpdate() {
     ++pass_;
     Camera* cam = Camera::main();
@@ -196,7 +254,9 @@ void ObjectiveDisplay::lateUpdate() {
                                        cam->worldToViewportPoint(m->transform().position()), screen, edgeInset);
             if (!at.onScreen && m != nearest) continue;
             if (!indicatorFor(*m)) continue;
-            show(indicators_[m], at, glm::length(m->transform().position() - here));
+            Indicator& entry = indicators_[m];
+            show(entry, at, glm::length(m->transform().position() - here));
+            if (GameObject* shown = entry.shown.tryGet()) stepClearOfHud(*shown, screen);
         }
     }
     // Objectives no longer live, or off the screen and not the nearest: their indicators hide.

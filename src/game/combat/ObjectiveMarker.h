@@ -65,6 +65,10 @@ public:
     // The frame the edge indicator keeps to: clear of the radar and the stick at the sides.
     vec2 edgeInset{0.21f, 0.1f};
     float arrowOffset = 46.0f;  // pixels from the icon's middle to the edge arrow's
+    // HUD elements an indicator never lies under or over (a pickup's banner, a tutorial hint, the
+    // mission counter): while one is on the screen, an indicator that would overlap it steps
+    // down below it, or up above it when there is no room below.
+    std::vector<Ref<GameObject>> keepClear;
 
 private:
     struct Indicator {
@@ -76,6 +80,7 @@ private:
     };
     GameObject* indicatorFor(ObjectiveMarker& marker);
     void show(Indicator& entry, const Placement& at, float metres);
+    void stepClearOfHud(GameObject& shown, vec2 screen);
 
     std::unordered_map<const ObjectiveMarker*, Indicator> indicators_;
     uint64_t pass_ = 0;

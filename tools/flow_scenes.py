@@ -1149,10 +1149,11 @@ def game(use_rig):
     hero = hero_object(look)
     banners = []
     for i, t in enumerate(BANNERS):
-        banners.append(obj(f"Banner{i}", [rect((0, -150 - 0 * i), (560, 70), (0.5, 1)), image([0.03, 0.04, 0.07, 0.85]),
+        # Wide enough for the longest line on one row ("GATLING GUN ONLY THIS MISSION").
+        banners.append(obj(f"Banner{i}", [rect((0, -150 - 0 * i), (660, 70), (0.5, 1)), image([0.03, 0.04, 0.07, 0.85]),
                                           {"type": "Animator", "controller": "banner"}], [
             obj("Stripe", [rect((8, 0), (10, 54), (0, 0.5), None, (0, 0.5)), image(ORANGE if i < 5 else RED)]),
-            label("Text", t, (10, 0), (520, 60), 28, bold=True),
+            label("Text", t, (10, 0), (620, 60), 28, bold=True),
         ]))
     landing_texts = [obj(f"Text{n}", [rect((0, 10), (620, 170)), text(LANDING[n - 1], 28, color=DIM)],
                          active=False) for n in range(1, 13)]
@@ -1191,9 +1192,11 @@ def game(use_rig):
         minimap(),
         objective_indicators(),
         big_map(),
+        # A pickup's banner lies under the weapon panel that the player opened: on the levels of one
+        # weapon the level's banner is still up when he first looks for that weapon's button.
+        obj("PickUpTextPanel", [fill()], banners),
         weapon_panel(),
         tutorial_ui(gm),
-        obj("PickUpTextPanel", [fill()], banners),
         obj("LandingPanel", [fill()], [
             obj("Shade", [fill(), image([0, 0, 0, 0.45], None)]),
             panel("Panel", (720, 420), [

@@ -194,7 +194,6 @@ struct Box {
 }  // namespace
 
 void ObjectiveDisplay::stepClearOfHud(GameObject& shown, vec2 screen) {
-    if (keepClear.empty()) return;
     // The indicator's extent: its icon, its label and, at the edge, its arrow.
     Box own;
     for (const char* part : {"Icon", "Distance", "Arrow"})
@@ -203,6 +202,16 @@ void ObjectiveDisplay::stepClearOfHud(GameObject& shown, vec2 screen) {
     if (own.empty()) return;
     Box frame{vec2(0.0f), screen};
     vec2 moved(0.0f);
+    // A near objective's icon at the top of the view has its label above it: the whole of it
+    // stays on the screen (when it fits at all).
+    for (int axis = 0; axis < 2; ++axis) {
+        float in = 0.0f;
+        if (own.max[axis] > screen[axis]) in = screen[axis] - own.max[axis];
+        if (own.min[axis] + in < 0.0f) in = -own.min[axis];
+        own.min[axis] += in;
+        own.max[axis] += in;
+        moved[axis] += in;
+    }
     // Each pass steps out of the first element in the way; a step into another is undone by the
     // next pass, and a few passes end it whatever the layout.
     for (int pass = 0; pass < 4; ++pass) {
@@ -227,7 +236,7 @@ void ObjectiveDisplay::stepClearOfHud(GameObject& shown, vec2 screen) {
         own.max.y += dy;
         moved.y += dy;
     }
-    if (moved.y != 0.0f) {
+    if (moved != vec2(0.0f)) {
         Transform& t = shown.transform();
         t.setPosition(t.position() + vec3(moved, 0.0f));
     }

@@ -67,7 +67,8 @@ public:
     float arrowOffset = 46.0f;  // pixels from the icon's middle to the edge arrow's
     // HUD elements an indicator never lies under or over (a pickup's banner, a tutorial hint, the
     // mission counter): while one is on the screen, an indicator that would overlap it steps
-    // down below it, or up above it when there is no room below.
+    // down below it, or up above it when there is no room below. An indicator is also kept
+    // whole on the screen, its label too.
     std::vector<Ref<GameObject>> keepClear;
 
 private:

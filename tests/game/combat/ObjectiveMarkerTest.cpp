@@ -249,5 +249,20 @@ TEST_F(ObjectiveDisplayTest, AnIndicatorStepsClearOfABannerOnTheScreenAndBackWhe
     EXPECT_LE(hi.y, 720.0f);
 }
 
+TEST_F(ObjectiveDisplayTest, ANearObjectivesLabelAtTheTopOfTheViewStaysOnTheScreen) {
+    frames(1);
+    // The icon in view just under the top edge, so its label above it would be cut off.
+    ObjectiveMarker& m = marker("Near", vec3(0.0f));
+    m.transform().setPosition(cam->viewportToWorldPoint(vec3(0.7f, 0.97f, 6.0f)) - vec3(0, m.iconHeight, 0));
+    frames(1);
+    GameObject* shown = display->indicatorOf(m);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(arrowShown(*shown));
+    auto [lo, hi] = extentOf(*shown);
+    EXPECT_LE(hi.y, 720.0f + 0.5f);
+    EXPECT_GT(hi.y, 720.0f - 2.0f) << "no further down than it has to";
+    EXPECT_NEAR(shown->transform().position().x, 0.7f * 1280, 0.5f);
+}
+
 }  // namespace
 }  // namespace tobbin

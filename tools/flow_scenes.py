@@ -1013,11 +1013,12 @@ def objective_indicators():
     """The live objectives on screen, each with its icon and distance, and the nearest one held on
     the screen's edge with an arrow when it is out of view: over the radar, so that an arrow on the
     left edge is never hidden under it, and under the big map and the menus."""
-    # The panels that come and go over the top of the view push an indicator that they would
-    # cover (or that would cover them) down out of their way.
+    # The panels over the view (banners, hints, the top row, the radar) push an indicator that
+    # would lie over them out of their way.
     keep_clear = ([f"Canvas/PickUpTextPanel/Banner{i}" for i in range(len(BANNERS))]
                   + [f"Canvas/Tutorial/Panel{i}" for i in range(len(TUTORIAL_STEPS))]
-                  + ["Canvas/HUD/Pause", "Canvas/HUD/HeroHealth", "Canvas/HUD/Mission", "Canvas/HUD/MissionTimer"])
+                  + ["Canvas/HUD/Pause", "Canvas/HUD/HeroHealth", "Canvas/HUD/Mission", "Canvas/HUD/MissionTimer",
+                     "Canvas/Minimap"])
     return obj("ObjectiveIndicators", [fill(), {"type": "ObjectiveDisplay",
                                                 "IndicatorPrototype": "ObjectiveIndicator",
                                                 "player": "Tobbin", "keepClear": keep_clear}])

@@ -229,12 +229,23 @@ void ObjectiveDisplay::stepClearOfHud(GameObject& shown, vec2 screen) {
             }
         }
         if (!inTheWay) break;
-        float down = inTheWay->min.y - own.max.y;  // negative: the way down
-        float up = inTheWay->max.y - own.min.y;
-        float dy = own.min.y + down >= 0.0f || own.max.y + up > screen.y ? down : up;
-        own.min.y += dy;
-        own.max.y += dy;
-        moved.y += dy;
+        // The shortest step out of its way that stays on the screen: across a wide banner that is
+        // up or down, past the radar's side it is sideways.
+        vec2 best(0.0f);
+        float bestLength = 1e30f;
+        for (int axis = 0; axis < 2; ++axis)
+            for (float step : {inTheWay->min[axis] - own.max[axis], inTheWay->max[axis] - own.min[axis]}) {
+                bool fits = own.min[axis] + step >= 0.0f && own.max[axis] + step <= screen[axis];
+                if (fits && std::abs(step) < bestLength) {
+                    bestLength = std::abs(step);
+                    best = vec2(0.0f);
+                    best[axis] = step;
+                }
+            }
+        if (bestLength == 1e30f) break;  // no room round it: it stays where it is
+        own.min += best;
+        own.max += best;
+        moved += best;
     }
     if (moved != vec2(0.0f)) {
         Transform& t = shown.transform();

@@ -66,8 +66,8 @@ public:
     vec2 edgeInset{0.21f, 0.1f};
     float arrowOffset = 46.0f;  // pixels from the icon's middle to the edge arrow's
     // HUD elements an indicator never lies under or over (a pickup's banner, a tutorial hint, the
-    // mission counter): while one is on the screen, an indicator that would overlap it steps
-    // down below it, or up above it when there is no room below. An indicator is also kept
+    // mission counter, the radar): while one is on the screen, an indicator that would overlap
+    // it takes the shortest step out of its way, up, down or sideways. An indicator is also kept
     // whole on the screen, its label too.
     std::vector<Ref<GameObject>> keepClear;
 

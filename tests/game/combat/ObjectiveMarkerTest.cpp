@@ -236,6 +236,19 @@ TEST_F(ObjectiveDisplayTest, AnIndicatorStepsClearOfABannerOnTheScreenAndBackWhe
         EXPECT_LE(hi.y, c.bannerAt.y - 35.0f + 0.5f) << "below the banner, label and all";
         EXPECT_GT(hi.y, c.bannerAt.y - 35.0f - 2.0f) << "just below it, not further";
     }
+    // A tall panel beside the icon (the radar on the left): a step sideways clears it.
+    banner.setActive(true);
+    banner.getComponent<RectTransform>()->setSize(vec2(190, 190));
+    banner.transform().setPosition(vec3(free.x - 110, free.y, 0));
+    frames(1);
+    {
+        vec3 at = shown->transform().position();
+        EXPECT_NEAR(at.y, free.y, 0.5f) << "sideways, not down";
+        auto [lo, hi] = extentOf(*shown);
+        EXPECT_GE(lo.x, free.x - 110 + 95 - 0.5f);
+        EXPECT_LT(lo.x, free.x - 110 + 95 + 2.0f);
+    }
+    banner.getComponent<RectTransform>()->setSize(vec2(560, 70));
     // With no room under the banner the indicator goes over it, inside the screen.
     banner.setActive(true);
     banner.transform().setPosition(vec3(640, 40, 0));

@@ -1013,12 +1013,17 @@ def objective_indicators():
     """The live objectives on screen, each with its icon and distance, and the nearest one held on
     the screen's edge with an arrow when it is out of view: over the radar, so that an arrow on the
     left edge is never hidden under it, and under the big map and the menus."""
-    # The panels over the view (banners, hints, the top row, the radar) push an indicator that
-    # would lie over them out of their way.
+    # The panels over the view (banners, hints, the top row, the radar, the speedometer) and the
+    # controls push an indicator that would lie over them out of their way.
     keep_clear = ([f"Canvas/PickUpTextPanel/Banner{i}" for i in range(len(BANNERS))]
                   + [f"Canvas/Tutorial/Panel{i}" for i in range(len(TUTORIAL_STEPS))]
                   + ["Canvas/HUD/Pause", "Canvas/HUD/HeroHealth", "Canvas/HUD/Mission", "Canvas/HUD/MissionTimer",
-                     "Canvas/Minimap"])
+                     "Canvas/Minimap", "Canvas/HUD/Tachometer", "Canvas/HUD/GetIn", "Canvas/HUD/Weapons",
+                     "Canvas/HUD/Ammo"]
+                  + [f"Canvas/HUD/Controls/{c}" for c in ("Joystick", "Run", "Crouch", "Fire", "Jump", "Swing", "Pull",
+                                                          "Melee", "Grenade")]
+                  + [f"Canvas/HUD/Driving/{c}" for c in ("SteerLeft", "SteerRight", "Throttle", "BrakeReverse",
+                                                         "HandBrake", "Boost", "Camera", "GetOut")])
     return obj("ObjectiveIndicators", [fill(), {"type": "ObjectiveDisplay",
                                                 "IndicatorPrototype": "ObjectiveIndicator",
                                                 "player": "Tobbin", "keepClear": keep_clear}])

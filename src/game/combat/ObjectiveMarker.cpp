@@ -191,16 +191,17 @@ struct Box {
         return !empty() && !o.empty() && min.x < o.max.x && o.min.x < max.x && min.y < o.max.y && o.min.y < max.y;
     }
 };
-}  // namespace
 
-void ObjectiveDisplay::stepClearOfHud(GameObject& shown, vec2 screen) {
+
+// Moves an indicator out of the way of the obstacles on the screen (HUD panels, indicators
+// placed before it) and answers where it ends up.
+Box stepClear(GameObject& shown, vec2 screen, const std::vector<Box>& obstacles) {
     // The indicator's extent: its icon, its label and, at the edge, its arrow.
     Box own;
     for (const char* part : {"Icon", "Distance", "Arrow"})
         if (GameObject* o = shown.findInChildren(part); o && o->activeInHierarchy())
             if (auto* r = o->getComponent<RectTransform>()) own.add(*r);
-    if (own.empty()) return;
-    Box frame{vec2(0.0f), screen};
+    if (own.empty()) return own;
     vec2 moved(0.0f);
     // A near objective's icon at the top of the view has its label above it: the whole of it
     // stays on the screen (when it fits at all).
@@ -212,22 +213,15 @@ void ObjectiveDisplay::stepClearOfHud(GameObject& shown, vec2 screen) {
         own.max[axis] += in;
         moved[axis] += in;
     }
-    // Each pass steps out of the first element in the way; a step into another is undone by the
+    // Each pass steps out of the first obstacle in the way; a step into another is undone by the
     // next pass, and a few passes end it whatever the layout.
-    for (int pass = 0; pass < 4; ++pass) {
+    for (int pass = 0; pass < 6; ++pass) {
         const Box* inTheWay = nullptr;
-        Box hud;
-        for (const Ref<GameObject>& ref : keepClear) {
-            GameObject* o = ref.tryGet();
-            auto* r = o && o->activeInHierarchy() ? o->getComponent<RectTransform>() : nullptr;
-            if (!r) continue;
-            hud = Box{};
-            hud.add(*r);
-            if (hud.overlaps(frame) && hud.overlaps(own)) {
-                inTheWay = &hud;
+        for (const Box& b : obstacles)
+            if (b.overlaps(own)) {
+                inTheWay = &b;
                 break;
             }
-        }
         if (!inTheWay) break;
         // The shortest step out of its way that stays on the screen: across a wide banner that is
         // up or down, past the radar's side it is sideways.
@@ -251,7 +245,9 @@ void ObjectiveDisplay::stepClearOfHud(GameObject& shown, vec2 screen) {
         Transform& t = shown.transform();
         t.setPosition(t.position() + vec3(moved, 0.0f));
     }
+    return own;
 }
+}  // namespace
 
 void ObjectiveDisplay::lateUpdate() {
     ++pass_;
@@ -269,6 +265,18 @@ void ObjectiveDisplay::lateUpdate() {
             float d = glm::length(m->transform().position() - here);
             if (!nearest || d < nearestDistance) nearest = m, nearestDistance = d;
         }
+        // What an indicator keeps clear of: the HUD's panels on the screen now, then each
+        // indicator already placed, so that two beacons in line never share a spot.
+        const Box frame{vec2(0.0f), screen};
+        std::vector<Box> obstacles;
+        for (const Ref<GameObject>& ref : keepClear) {
+            GameObject* o = ref.tryGet();
+            auto* r = o && o->activeInHierarchy() ? o->getComponent<RectTransform>() : nullptr;
+            if (!r) continue;
+            Box b;
+            b.add(*r);
+            if (b.overlaps(frame)) obstacles.push_back(b);
+        }
         for (ObjectiveMarker* m : std::vector<ObjectiveMarker*>(live)) {
             Placement at = placeMarker(cam->worldToViewportPoint(m->iconPoint()),
                                        cam->worldToViewportPoint(m->transform().position()), screen, edgeInset);
@@ -276,7 +284,10 @@ void ObjectiveDisplay::lateUpdate() {
             if (!indicatorFor(*m)) continue;
             Indicator& entry = indicators_[m];
             show(entry, at, glm::length(m->transform().position() - here));
-            if (GameObject* shown = entry.shown.tryGet()) stepClearOfHud(*shown, screen);
+            if (GameObject* shown = entry.shown.tryGet()) {
+                Box placed = stepClear(*shown, screen, obstacles);
+                if (!placed.empty()) obstacles.push_back(placed);
+            }
         }
     }
     // Objectives no longer live, or off the screen and not the nearest: their indicators hide.

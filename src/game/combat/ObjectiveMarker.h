@@ -67,8 +67,9 @@ public:
     float arrowOffset = 46.0f;  // pixels from the icon's middle to the edge arrow's
     // HUD elements an indicator never lies under or over (a pickup's banner, a tutorial hint, the
     // mission counter, the radar): while one is on the screen, an indicator that would overlap
-    // it takes the shortest step out of its way, up, down or sideways. An indicator is also kept
-    // whole on the screen, its label too.
+    // it takes the shortest step out of its way, up, down or sideways; so it does out of the way
+    // of the indicators placed before it. An indicator is also kept whole on the screen, its
+    // label too.
     std::vector<Ref<GameObject>> keepClear;
 
 private:
@@ -81,7 +82,6 @@ private:
     };
     GameObject* indicatorFor(ObjectiveMarker& marker);
     void show(Indicator& entry, const Placement& at, float metres);
-    void stepClearOfHud(GameObject& shown, vec2 screen);
 
     std::unordered_map<const ObjectiveMarker*, Indicator> indicators_;
     uint64_t pass_ = 0;

@@ -262,6 +262,29 @@ TEST_F(ObjectiveDisplayTest, AnIndicatorStepsClearOfABannerOnTheScreenAndBackWhe
     EXPECT_LE(hi.y, 720.0f);
 }
 
+TEST_F(ObjectiveDisplayTest, TwoBeaconsInLineShowTheirIndicatorsSideBySide) {
+    frames(1);
+    // Two beacons one behind the other: their icons would come out a few pixels apart.
+    ObjectiveMarker& near = marker("Near", vec3(0.0f));
+    near.transform().setPosition(cam->viewportToWorldPoint(vec3(0.5f, 0.6f, 30.0f)) - vec3(0, near.iconHeight, 0));
+    ObjectiveMarker& far = marker("Far", vec3(0.0f));
+    far.transform().setPosition(cam->viewportToWorldPoint(vec3(0.505f, 0.61f, 60.0f)) - vec3(0, far.iconHeight, 0));
+    frames(1);
+    GameObject* a = display->indicatorOf(near);
+    GameObject* b = display->indicatorOf(far);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    auto [aLo, aHi] = extentOf(*a);
+    auto [bLo, bHi] = extentOf(*b);
+    bool apart = aHi.x <= bLo.x + 0.5f || bHi.x <= aLo.x + 0.5f || aHi.y <= bLo.y + 0.5f || bHi.y <= aLo.y + 0.5f;
+    EXPECT_TRUE(apart) << "(" << aLo.x << ", " << aLo.y << ")-(" << aHi.x << ", " << aHi.y << ") and (" << bLo.x
+                       << ", " << bLo.y << ")-(" << bHi.x << ", " << bHi.y << ")";
+    // The first placed stays on its beacon.
+    vec3 v = cam->worldToViewportPoint(near.iconPoint());
+    EXPECT_NEAR(a->transform().position().x, v.x * 1280, 0.5f);
+    EXPECT_NEAR(a->transform().position().y, v.y * 720, 0.5f);
+}
+
 TEST_F(ObjectiveDisplayTest, ANearObjectivesLabelAtTheTopOfTheViewStaysOnTheScreen) {
     frames(1);
     // The icon in view just under the top edge, so its label above it would be cut off.

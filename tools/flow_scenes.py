@@ -898,6 +898,8 @@ TUTORIAL_STEPS = [
 
 # The tutorial's highlight of each step; the weapon step's frames the weapon panel from inside it.
 WEAPON_STEP = 2
+# The hints' top edge below the screen's top, clear of the pause button's row.
+TUTORIAL_PANEL_TOP = 60
 TUTORIAL_HIGHLIGHTS = [f"Canvas/WeaponsPanel/Highlight{i}" if i == WEAPON_STEP else f"Canvas/Tutorial/Highlight{i}"
                        for i in range(7)]
 HIGHLIGHT_PULSE = {"type": "TextAnimation", "speed": 2.0, "scaleAmount": 0.08, "fadeAmount": 0.4}
@@ -932,11 +934,14 @@ def tutorial_ui(gm):
                                                                            "LevelOneTutorialHandlerScript")],
                             GREEN, font=22)]
         height = 170 if extra else 130
-        panels.append(obj(f"Panel{i}", [rect((0, 100 if not extra else 80), (660, height)),
-                                        image([0.03, 0.04, 0.07, 0.88])], [
+        # Up under the health bar, over the sky: the street and its gangsters stay in sight, and
+        # the hint never lies over the GET IN button that a pulled car brings up. It takes no
+        # presses, so a control under its corner still answers.
+        panels.append(obj(f"Panel{i}", [rect((0, -TUTORIAL_PANEL_TOP), (620, height), (0.5, 1), None, (0.5, 1)),
+                                        image([0.03, 0.04, 0.07, 0.88], raycastTarget=False)], [
             obj("Stripe", [rect((8, 0), (10, height - 20), (0, 0.5), None, (0, 0.5)),
                            image(ORANGE, raycastTarget=False)]),
-            obj("Text", [rect((10, 25 if extra else 0), (600, 90)),
+            obj("Text", [rect((10, 25 if extra else 0), (560, 90)),
                          text("", 26, True, align="MiddleLeft"),
                          {"type": "AutoTyper", "textBox": f"Canvas/Tutorial/Panel{i}/Text", "text": t}]),
         ] + extra, active=False))
@@ -1008,9 +1013,20 @@ def objective_indicators():
     """The live objectives on screen, each with its icon and distance, and the nearest one held on
     the screen's edge with an arrow when it is out of view: over the radar, so that an arrow on the
     left edge is never hidden under it, and under the big map and the menus."""
+    # The panels over the view (banners, hints, the top row, the radar, the speedometer) and the
+    # controls push an indicator that would lie over them out of their way.
+    keep_clear = ([f"Canvas/PickUpTextPanel/Banner{i}" for i in range(len(BANNERS))]
+                  + [f"Canvas/Tutorial/Panel{i}" for i in range(len(TUTORIAL_STEPS))]
+                  + ["Canvas/HUD/Pause", "Canvas/HUD/HeroHealth", "Canvas/HUD/Mission", "Canvas/HUD/MissionTimer",
+                     "Canvas/Minimap", "Canvas/HUD/Tachometer", "Canvas/HUD/GetIn", "Canvas/HUD/Weapons",
+                     "Canvas/HUD/Ammo"]
+                  + [f"Canvas/HUD/Controls/{c}" for c in ("Joystick", "Run", "Crouch", "Fire", "Jump", "Swing", "Pull",
+                                                          "Melee", "Grenade")]
+                  + [f"Canvas/HUD/Driving/{c}" for c in ("SteerLeft", "SteerRight", "Throttle", "BrakeReverse",
+                                                         "HandBrake", "Boost", "Camera", "GetOut")])
     return obj("ObjectiveIndicators", [fill(), {"type": "ObjectiveDisplay",
                                                 "IndicatorPrototype": "ObjectiveIndicator",
-                                                "player": "Tobbin"}])
+                                                "player": "Tobbin", "keepClear": keep_clear}])
 
 
 def objective_template():
@@ -1139,10 +1155,11 @@ def game(use_rig):
     hero = hero_object(look)
     banners = []
     for i, t in enumerate(BANNERS):
-        banners.append(obj(f"Banner{i}", [rect((0, -150 - 0 * i), (560, 70), (0.5, 1)), image([0.03, 0.04, 0.07, 0.85]),
+        # Wide enough for the longest line on one row ("GATLING GUN ONLY THIS MISSION").
+        banners.append(obj(f"Banner{i}", [rect((0, -150 - 0 * i), (660, 70), (0.5, 1)), image([0.03, 0.04, 0.07, 0.85]),
                                           {"type": "Animator", "controller": "banner"}], [
             obj("Stripe", [rect((8, 0), (10, 54), (0, 0.5), None, (0, 0.5)), image(ORANGE if i < 5 else RED)]),
-            label("Text", t, (10, 0), (520, 60), 28, bold=True),
+            label("Text", t, (10, 0), (620, 60), 28, bold=True),
         ]))
     landing_texts = [obj(f"Text{n}", [rect((0, 10), (620, 170)), text(LANDING[n - 1], 28, color=DIM)],
                          active=False) for n in range(1, 13)]
@@ -1181,9 +1198,11 @@ def game(use_rig):
         minimap(),
         objective_indicators(),
         big_map(),
+        # A pickup's banner lies under the weapon panel that the player opened: on the levels of one
+        # weapon the level's banner is still up when he first looks for that weapon's button.
+        obj("PickUpTextPanel", [fill()], banners),
         weapon_panel(),
         tutorial_ui(gm),
-        obj("PickUpTextPanel", [fill()], banners),
         obj("LandingPanel", [fill()], [
             obj("Shade", [fill(), image([0, 0, 0, 0.45], None)]),
             panel("Panel", (720, 420), [

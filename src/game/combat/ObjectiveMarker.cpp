@@ -9,6 +9,7 @@
 #include "platform/core/Screen.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
 namespace tobbin {
@@ -23,6 +24,7 @@ TOBBIN_REGISTER(ObjectiveDisplay) {
     t.field("player", &ObjectiveDisplay::player);
     t.field("edgeInset", &ObjectiveDisplay::edgeInset);
     t.field("arrowOffset", &ObjectiveDisplay::arrowOffset, 0.0f, 500.0f);
+    t.field("keepClear", &ObjectiveDisplay::keepClear);
     t.property<int>(
         "shownCount", [](ObjectiveDisplay& d) { return d.shownCount(); }, [](ObjectiveDisplay&, int) {});
 }
@@ -175,6 +177,78 @@ void ObjectiveDisplay::show(Indicator& entry, const Placement& at, float metres)
     }
 }
 
+namespace {
+struct Box {
+    vec2 min{1e30f}, max{-1e30f};
+    bool empty() const { return min.x > max.x || min.y > max.y; }
+    void add(const RectTransform& r) {
+        for (const vec3& c : r.getWorldCorners()) {
+            min = glm::min(min, vec2(c));
+            max = glm::max(max, vec2(c));
+        }
+    }
+    bool overlaps(const Box& o) const {
+        return !empty() && !o.empty() && min.x < o.max.x && o.min.x < max.x && min.y < o.max.y && o.min.y < max.y;
+    }
+};
+
+
+// Moves an indicator out of the way of the obstacles on the screen (HUD panels, indicators
+// placed before it) and answers where it ends up.
+Box stepClear(GameObject& shown, vec2 screen, const std::vector<Box>& obstacles) {
+    // The indicator's extent: its icon, its label and, at the edge, its arrow.
+    Box own;
+    for (const char* part : {"Icon", "Distance", "Arrow"})
+        if (GameObject* o = shown.findInChildren(part); o && o->activeInHierarchy())
+            if (auto* r = o->getComponent<RectTransform>()) own.add(*r);
+    if (own.empty()) return own;
+    vec2 moved(0.0f);
+    // A near objective's icon at the top of the view has its label above it: the whole of it
+    // stays on the screen (when it fits at all).
+    for (int axis = 0; axis < 2; ++axis) {
+        float in = 0.0f;
+        if (own.max[axis] > screen[axis]) in = screen[axis] - own.max[axis];
+        if (own.min[axis] + in < 0.0f) in = -own.min[axis];
+        own.min[axis] += in;
+        own.max[axis] += in;
+        moved[axis] += in;
+    }
+    // Each pass steps out of the first obstacle in the way; a step into another is undone by the
+    // next pass, and a few passes end it whatever the layout.
+    for (int pass = 0; pass < 6; ++pass) {
+        const Box* inTheWay = nullptr;
+        for (const Box& b : obstacles)
+            if (b.overlaps(own)) {
+                inTheWay = &b;
+                break;
+            }
+        if (!inTheWay) break;
+        // The shortest step out of its way that stays on the screen: across a wide banner that is
+        // up or down, past the radar's side it is sideways.
+        vec2 best(0.0f);
+        float bestLength = 1e30f;
+        for (int axis = 0; axis < 2; ++axis)
+            for (float step : {inTheWay->min[axis] - own.max[axis], inTheWay->max[axis] - own.min[axis]}) {
+                bool fits = own.min[axis] + step >= 0.0f && own.max[axis] + step <= screen[axis];
+                if (fits && std::abs(step) < bestLength) {
+                    bestLength = std::abs(step);
+                    best = vec2(0.0f);
+                    best[axis] = step;
+                }
+            }
+        if (bestLength == 1e30f) break;  // no room round it: it stays where it is
+        own.min += best;
+        own.max += best;
+        moved += best;
+    }
+    if (moved != vec2(0.0f)) {
+        Transform& t = shown.transform();
+        t.setPosition(t.position() + vec3(moved, 0.0f));
+    }
+    return own;
+}
+}  // namespace
+
 void ObjectiveDisplay::lateUpdate() {
     ++pass_;
     Camera* cam = Camera::main();
@@ -191,12 +265,29 @@ void ObjectiveDisplay::lateUpdate() {
             float d = glm::length(m->transform().position() - here);
             if (!nearest || d < nearestDistance) nearest = m, nearestDistance = d;
         }
+        // What an indicator keeps clear of: the HUD's panels on the screen now, then each
+        // indicator already placed, so that two beacons in line never share a spot.
+        const Box frame{vec2(0.0f), screen};
+        std::vector<Box> obstacles;
+        for (const Ref<GameObject>& ref : keepClear) {
+            GameObject* o = ref.tryGet();
+            auto* r = o && o->activeInHierarchy() ? o->getComponent<RectTransform>() : nullptr;
+            if (!r) continue;
+            Box b;
+            b.add(*r);
+            if (b.overlaps(frame)) obstacles.push_back(b);
+        }
         for (ObjectiveMarker* m : std::vector<ObjectiveMarker*>(live)) {
             Placement at = placeMarker(cam->worldToViewportPoint(m->iconPoint()),
                                        cam->worldToViewportPoint(m->transform().position()), screen, edgeInset);
             if (!at.onScreen && m != nearest) continue;
             if (!indicatorFor(*m)) continue;
-            show(indicators_[m], at, glm::length(m->transform().position() - here));
+            Indicator& entry = indicators_[m];
+            show(entry, at, glm::length(m->transform().position() - here));
+            if (GameObject* shown = entry.shown.tryGet()) {
+                Box placed = stepClear(*shown, screen, obstacles);
+                if (!placed.empty()) obstacles.push_back(placed);
+            }
         }
     }
     // Objectives no longer live, or off the screen and not the nearest: their indicators hide.

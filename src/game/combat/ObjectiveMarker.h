@@ -65,6 +65,12 @@ public:
     // The frame the edge indicator keeps to: clear of the radar and the stick at the sides.
     vec2 edgeInset{0.21f, 0.1f};
     float arrowOffset = 46.0f;  // pixels from the icon's middle to the edge arrow's
+    // HUD elements an indicator never lies under or over (a pickup's banner, a tutorial hint, the
+    // mission counter, the radar): while one is on the screen, an indicator that would overlap
+    // it takes the shortest step out of its way, up, down or sideways; so it does out of the way
+    // of the indicators placed before it. An indicator is also kept whole on the screen, its
+    // label too.
+    std::vector<Ref<GameObject>> keepClear;
 
 private:
     struct Indicator {

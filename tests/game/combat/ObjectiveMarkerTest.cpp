@@ -99,6 +99,7 @@ protected:
         player = &Runtime::get().createObject("Hero");
         GameObject& canvas = Runtime::get().createObject("Canvas");
         canvas.addComponent<Canvas>();
+        canvasObject = &canvas;
         GameObject& holder = Runtime::get().createObject("ObjectiveIndicators", &canvas);
         holder.setActive(false);
         holder.addComponent<RectTransform>();
@@ -122,8 +123,21 @@ protected:
         return a && a->activeSelf();
     }
 
+    // The extent of an indicator on the screen: its icon, label and arrow as drawn.
+    static std::pair<vec2, vec2> extentOf(GameObject& indicator) {
+        vec2 lo(1e30f), hi(-1e30f);
+        for (const char* part : {"Icon", "Distance", "Arrow"})
+            if (GameObject* o = indicator.findInChildren(part); o && o->activeInHierarchy())
+                for (const vec3& c : o->getComponent<RectTransform>()->getWorldCorners()) {
+                    lo = glm::min(lo, vec2(c));
+                    hi = glm::max(hi, vec2(c));
+                }
+        return {lo, hi};
+    }
+
     Camera* cam = nullptr;
     GameObject* player = nullptr;
+    GameObject* canvasObject = nullptr;
     ObjectiveDisplay* display = nullptr;
 };
 
@@ -171,6 +185,119 @@ TEST_F(ObjectiveDisplayTest, TheNearestOffScreenObjectiveSitsOnTheEdgeWithItsArr
     ASSERT_NE(next, nullptr);
     EXPECT_NEAR(next->transform().position().x, 1280 * (1 - display->edgeInset.x), 0.5f);
     EXPECT_EQ(display->shownCount(), 1);
+}
+
+TEST_F(ObjectiveDisplayTest, AnIndicatorStepsClearOfABannerOnTheScreenAndBackWhenItGoes) {
+    GameObject& banner = Runtime::get().createObject("Banner", canvasObject);
+    banner.addComponent<RectTransform>().setSize(vec2(560, 70));
+    display->keepClear = {Ref<GameObject>(&banner)};
+    banner.setActive(false);
+    frames(1);
+    // An objective ahead whose icon comes out at the viewport point (0.5, y).
+    auto ahead = [&](const char* name, float y) -> ObjectiveMarker& {
+        ObjectiveMarker& m = marker(name, vec3(0.0f));
+        m.transform().setPosition(cam->viewportToWorldPoint(vec3(0.5f, y, 80.0f)) - vec3(0, m.iconHeight, 0));
+        return m;
+    };
+    ObjectiveMarker& middle = ahead("Middle", 0.5f);
+    frames(1);
+    GameObject* shown = display->indicatorOf(middle);
+    ASSERT_NE(shown, nullptr);
+    const vec3 free = shown->transform().position();
+    ASSERT_NEAR(free.y, 360.0f, 1.0f);
+
+    struct Case {
+        const char* what;
+        bool active;
+        vec2 bannerAt;  // screen pixels of the banner's middle
+        float expectY;  // where the indicator's middle goes; NaN: below or above the banner
+        bool below;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"across the icon and its label", true, {640, 380}, nan, true},
+        {"slid off the top of the screen", true, {640, 720 + 1200}, free.y, false},
+        {"switched off", false, {640, 380}, free.y, false},
+        {"beside it", true, {1100, 360}, free.y, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        banner.setActive(c.active);
+        banner.transform().setPosition(vec3(c.bannerAt, 0.0f));
+        frames(1);
+        ASSERT_EQ(display->indicatorOf(middle), shown);
+        vec3 at = shown->transform().position();
+        EXPECT_NEAR(at.x, free.x, 0.5f) << "it only steps up or down";
+        if (!std::isnan(c.expectY)) {
+            EXPECT_NEAR(at.y, c.expectY, 0.5f);
+            continue;
+        }
+        auto [lo, hi] = extentOf(*shown);
+        EXPECT_LE(hi.y, c.bannerAt.y - 35.0f + 0.5f) << "below the banner, label and all";
+        EXPECT_GT(hi.y, c.bannerAt.y - 35.0f - 2.0f) << "just below it, not further";
+    }
+    // A tall panel beside the icon (the radar on the left): a step sideways clears it.
+    banner.setActive(true);
+    banner.getComponent<RectTransform>()->setSize(vec2(190, 190));
+    banner.transform().setPosition(vec3(free.x - 110, free.y, 0));
+    frames(1);
+    {
+        vec3 at = shown->transform().position();
+        EXPECT_NEAR(at.y, free.y, 0.5f) << "sideways, not down";
+        auto [lo, hi] = extentOf(*shown);
+        EXPECT_GE(lo.x, free.x - 110 + 95 - 0.5f);
+        EXPECT_LT(lo.x, free.x - 110 + 95 + 2.0f);
+    }
+    banner.getComponent<RectTransform>()->setSize(vec2(560, 70));
+    // With no room under the banner the indicator goes over it, inside the screen.
+    banner.setActive(true);
+    banner.transform().setPosition(vec3(640, 40, 0));
+    middle.gameObject().setActive(false);
+    ObjectiveMarker& low = ahead("Low", 0.06f);
+    frames(1);
+    GameObject* lowShown = display->indicatorOf(low);
+    ASSERT_NE(lowShown, nullptr);
+    auto [lo, hi] = extentOf(*lowShown);
+    EXPECT_GE(lo.y, 75.0f - 0.5f);
+    EXPECT_LE(hi.y, 720.0f);
+}
+
+TEST_F(ObjectiveDisplayTest, TwoBeaconsInLineShowTheirIndicatorsSideBySide) {
+    frames(1);
+    // Two beacons one behind the other: their icons would come out a few pixels apart.
+    ObjectiveMarker& near = marker("Near", vec3(0.0f));
+    near.transform().setPosition(cam->viewportToWorldPoint(vec3(0.5f, 0.6f, 30.0f)) - vec3(0, near.iconHeight, 0));
+    ObjectiveMarker& far = marker("Far", vec3(0.0f));
+    far.transform().setPosition(cam->viewportToWorldPoint(vec3(0.505f, 0.61f, 60.0f)) - vec3(0, far.iconHeight, 0));
+    frames(1);
+    GameObject* a = display->indicatorOf(near);
+    GameObject* b = display->indicatorOf(far);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    auto [aLo, aHi] = extentOf(*a);
+    auto [bLo, bHi] = extentOf(*b);
+    bool apart = aHi.x <= bLo.x + 0.5f || bHi.x <= aLo.x + 0.5f || aHi.y <= bLo.y + 0.5f || bHi.y <= aLo.y + 0.5f;
+    EXPECT_TRUE(apart) << "(" << aLo.x << ", " << aLo.y << ")-(" << aHi.x << ", " << aHi.y << ") and (" << bLo.x
+                       << ", " << bLo.y << ")-(" << bHi.x << ", " << bHi.y << ")";
+    // The first placed stays on its beacon.
+    vec3 v = cam->worldToViewportPoint(near.iconPoint());
+    EXPECT_NEAR(a->transform().position().x, v.x * 1280, 0.5f);
+    EXPECT_NEAR(a->transform().position().y, v.y * 720, 0.5f);
+}
+
+TEST_F(ObjectiveDisplayTest, ANearObjectivesLabelAtTheTopOfTheViewStaysOnTheScreen) {
+    frames(1);
+    // The icon in view just under the top edge, so its label above it would be cut off.
+    ObjectiveMarker& m = marker("Near", vec3(0.0f));
+    m.transform().setPosition(cam->viewportToWorldPoint(vec3(0.7f, 0.97f, 6.0f)) - vec3(0, m.iconHeight, 0));
+    frames(1);
+    GameObject* shown = display->indicatorOf(m);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(arrowShown(*shown));
+    auto [lo, hi] = extentOf(*shown);
+    EXPECT_LE(hi.y, 720.0f + 0.5f);
+    EXPECT_GT(hi.y, 720.0f - 2.0f) << "no further down than it has to";
+    EXPECT_NEAR(shown->transform().position().x, 0.7f * 1280, 0.5f);
 }
 
 }  // namespace

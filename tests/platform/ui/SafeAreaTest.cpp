@@ -122,5 +122,48 @@ TEST_F(HudSafeAreaTest, EveryControlIsOnScreenAndClearOfTheInsetsAndBackdropsCov
     Platform::setScreenSize(1280, 720);
 }
 
+TEST_F(HudSafeAreaTest, TheBannersAndHintsOverTheViewLieClearOfTheTopRowAtEveryShape) {
+    std::vector<std::string> over;
+    over.push_back("Canvas/PickUpTextPanel/Banner5");
+    for (int i = 0; i < 7; ++i)
+        over.push_back("Canvas/Tutorial/Panel" + std::to_string(i));
+    const char* row[] = {"Canvas/HUD/Pause", "Canvas/HUD/HeroHealth", "Canvas/HUD/Mission",
+                         "Canvas/HUD/MissionTimer"};
+    auto boxOf = [&](const std::string& path) {
+        GameObject* o = Runtime::get().scene().findByPath(path);
+        EXPECT_NE(o, nullptr) << path;
+        return o ? worldBox(*o->getComponent<RectTransform>()) : Box{vec2(-1e6f), vec2(-1e6f)};
+    };
+    for (const Shape& s : kShapes) {
+        SCOPED_TRACE(s.what);
+        // As on a phone, the screen has its shape before the level loads.
+        Platform::setScreenSize(s.w, s.h);
+        Screen::setInsets(s.insets);
+        ok("load LevelSelection");
+        ok("set LevelSelectionManager.selectedLevelNumber 11");
+        ok("load GamePlay");
+        ok("step 2");
+        ok("press Canvas/LandingPanel/Panel/Ok");  // raises the level's banner
+        ok("advance 1");
+        // The clock's panel shows on the race levels only: shown here, it is looked at too.
+        Runtime::get().scene().findByPath("Canvas/HUD/MissionTimer")->setActive(true);
+        ok("step 1");
+        for (const std::string& top : over) {
+            Box a = boxOf(top);
+            EXPECT_TRUE(a.max.y <= s.h && a.min.y >= 0.0f) << top << " is on the screen";
+            for (const char* control : row) {
+                Box b = boxOf(control);
+                bool apart = a.max.x <= b.min.x + 0.5f || b.max.x <= a.min.x + 0.5f || a.max.y <= b.min.y + 0.5f ||
+                             b.max.y <= a.min.y + 0.5f;
+                EXPECT_TRUE(apart) << top << " spans (" << a.min.x << ", " << a.min.y << ") to (" << a.max.x << ", "
+                                   << a.max.y << ") over " << control << " at (" << b.min.x << ", " << b.min.y
+                                   << ") to (" << b.max.x << ", " << b.max.y << ")";
+            }
+        }
+    }
+    Screen::setInsets({});
+    Platform::setScreenSize(1280, 720);
+}
+
 }  // namespace
 }  // namespace tobbin

@@ -373,9 +373,27 @@ TEST_F(FlowTest, LevelAndCharacterDefaultWhenTheGameSceneIsStartedDirectly) {
 
 // The game scene's own top-level objects head paths, and a gangster made from its template is
 // found, read through, and destroyed by the path the console answered.
+// A gangster a few metres from the hero at the start holds his fire while the player reads the
+// briefing, and fights once it is let go.
+TEST_F(FlowTest, TheGangWaitsWhileTheBriefingShows) {
+    ok("load GamePlay");
+    ok("step 2");
+    const vec3 hero = Runtime::get().scene().find("Tobbin")->transform().position();
+    ASSERT_EQ(c(str("instantiate Gangster ", hero.x, " ", hero.y, " ", hero.z - 4.0f)), "Gangster");
+    const std::string full = c("get Tobbin.GameHealth.health");
+    ok("advance 5");
+    EXPECT_EQ(c("get Tobbin.GameHealth.health"), full) << "not a shot while the briefing shows";
+    EXPECT_EQ(c("get Gangster.EnemyBrain.enabled"), "false");
+    ok("press Canvas/LandingPanel/Panel/Ok");
+    ok("advance 5");
+    EXPECT_EQ(c("get Gangster.EnemyBrain.enabled"), "true");
+    EXPECT_LT(std::stof(c("get Tobbin.GameHealth.health")), std::stof(full)) << "the fight is on";
+}
+
 TEST_F(FlowTest, TheGameSceneIsReachedThroughItsTopLevelObjectsAndMadeObjects) {
     ok("load GamePlay");
     ok("step 1");
+    ok("press Canvas/LandingPanel/Panel/Ok");  // the gang is held while the briefing shows
     EXPECT_EQ(c("get Tobbin.position"), c("get GameManager.tobbin.position"));
     EXPECT_EQ(c("find tag:Player"), "Tobbin");
     EXPECT_EQ(c("get \"Main Camera\".tag"), "MainCamera");

@@ -51,16 +51,6 @@ size_t heapInUse() {
 #endif
 }
 
-// Error lines of a fault already known and not yet mended, counted apart: a traffic car that
-// meets a wanderer below the killing speed (or while the wanderer sleeps, far from the hero) can
-// push it along the road for tens of metres; when the hero comes near again the wanderer wakes
-// off the navigation mesh, and its agent cannot be placed.
-bool knownFault(const std::string& line) {
-    return line.find("': it is not close enough to the navigation mesh at") != std::string::npos ||
-           line.find("': setDestination needs an agent that is enabled and on the navigation mesh") !=
-               std::string::npos;
-}
-
 double mib(size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
 struct Rect {
@@ -168,7 +158,7 @@ TEST_F(GamePlaySoakTest, RandomTouchesForMinutesLeaveCountersTrueAndTheHeapFlat)
     std::vector<Finger> fingers;  // ids: 1 the stick, 2 the look area, 3 fire, 4 taps
     int nextTapId = 4, taps = 0, drags = 0, swipes = 0, fires = 0, levels = 1, reloads = 0, checks = 0;
     int results = 0;
-    int mismatches = 0, maxCars = 0, maxHumans = 0, errors = 0, known = 0;
+    int mismatches = 0, maxCars = 0, maxHumans = 0, errors = 0;
     size_t baseline = 0, highest = 0;
     std::string firstMismatch, firstGrowth, firstError;
     double resultShownAt = -1.0, levelStart = 0.0;
@@ -303,10 +293,6 @@ TEST_F(GamePlaySoakTest, RandomTouchesForMinutesLeaveCountersTrueAndTheHeapFlat)
 
         for (auto& line : Log::takeNew()) {
             if (!line.starts_with("error")) continue;
-            if (knownFault(line)) {
-                ++known;
-                continue;
-            }
             if (firstError.empty()) {
                 firstError = str("at ", t, " s: ", line, "; before it:");
                 for (size_t i = lastEvents.size() > 6 ? lastEvents.size() - 6 : 0; i < lastEvents.size(); ++i)
@@ -356,8 +342,7 @@ TEST_F(GamePlaySoakTest, RandomTouchesForMinutesLeaveCountersTrueAndTheHeapFlat)
               << reloads << " through the level list), " << taps << " taps, " << drags << " stick drags, " << swipes
               << " look swipes, " << fires << " fire holds; at most " << maxCars << " cars and " << maxHumans
               << " pedestrians; " << mismatches << " of " << checks << " checks with counters off; " << errors
-              << " error lines (and " << known
-              << " of the known fault); heap MiB at each check:";
+              << " error lines; heap MiB at each check:";
     for (double s : samples)
         std::cout << " " << static_cast<int>(s);
     std::cout << "\n  taps:";

@@ -7,10 +7,10 @@
 #   tools/arm64.sh            # install, build in build-arm64/, run the headless tests
 #   TOBBIN_JOBS=4 tools/arm64.sh
 #
-# Which tests run: every test of the test program except the window tests (WindowSmokeTest.*
-# and WindowLife.*). Those open a real window with Mesa's GL under Xvfb; in arm64 form that needs
-# Mesa's arm64 drivers, and the software rasteriser's code generator under an emulator takes
-# minutes a frame. The renderer's sources are the same on both processors, the window tests run
+# Which tests run: every test of the test program except the window tests (WindowSmokeTest.*,
+# WindowLife.* and WindowQualitySettingTest.*). Those open a real window with Mesa's GL under
+# Xvfb; in arm64 form that needs Mesa's arm64 drivers, and the software rasteriser's code
+# generator under an emulator takes minutes a frame. The renderer's sources are the same on both processors, the window tests run
 # natively in ./test, and the arm64 run covers everything below the window: the scenes, physics,
 # navigation, animation, the store, the console and the whole game driven headless (the tests that
 # start the real program start the arm64 program, through the emulator too), and the check that
@@ -73,6 +73,6 @@ file -L "$dir/src/app/tobbin" 2>/dev/null | grep -q "ARM aarch64" || {
 }
 
 echo "== headless tests under qemu-aarch64 (window tests and the tenfold traffic soak left out, see the top of this script)" >&2
-(cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 1200 -E '^(WindowSmokeTest|WindowLife)\.|TrafficSoakTest\..*TenfoldFiveMinutes')
+(cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 1200 -E '^(WindowSmokeTest|WindowLife|WindowQualitySettingTest)\.|TrafficSoakTest\..*TenfoldFiveMinutes')
 end=$(date +%s)
 echo "== arm64: build $((built - start)) s, tests $((end - built)) s, all headless tests passed" >&2

@@ -333,6 +333,7 @@ protected:
             if (root->isDestroyed() || !root->getComponent<PopulationSlot>()) continue;
             AIVehicle* ai = root->getComponent<AIVehicle>();
             if (!ai || ai->vehicleStatus != VehicleStatus::AI) continue;
+            if (!root->getComponent<CarComponents>()) continue;  // a car, not one of the traffic bikes
             const vec3 body = root->transform().position();  // the middle of the car body
             const float d = glm::distance(body, hero->transform().position());
             if (d < 10.0f || d > 30.0f) continue;
@@ -392,8 +393,12 @@ TEST_F(TouchTakeOverTest, ThePullStopsAPassingCarAndTheHeroTakesItFor200Metres) 
         lookAt(console, passing->transform().position());
         ASSERT_TRUE(tap("Canvas/HUD/Controls/Pull"));
         AIVehicle* ai = passing->getComponent<AIVehicle>();
-        for (int f = 0; f < 60 * 4 && ai->vehicleStatus == VehicleStatus::AI; ++f)
+        // The rope flies at the throw in the hero's swing, a moment after the press: as a player
+        // does, keep the crosshair on the car until then.
+        for (int f = 0; f < 60 * 4 && ai->vehicleStatus == VehicleStatus::AI; ++f) {
+            if (f < 30 && f % 3 == 0) lookAt(console, passing->transform().position());
             frames(1);
+        }
         if (ai->vehicleStatus == VehicleStatus::EmptyOn) car = passing;
     }
     ASSERT_NE(car, nullptr) << "a passing car pulled to a stop";

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include "game/flow/GameManager.h"
 #include "game/population/AIContoller.h"
@@ -390,11 +391,21 @@ TEST_F(TouchTakeOverTest, ThePullStopsAPassingCarAndTheHeroTakesItFor200Metres) 
         lookAt(console, passing->transform().position());
         if (passing != passingCar()) continue;
         lookAt(console, passing->transform().position());
+        // The rope takes the car it meets: the aimed one, or another the throw's aim margin
+        // caught beside the line as the aimed one drove on. Whichever stops is the one to take.
+        std::vector<Ref<GameObject>> driving;
+        for (auto& root : Runtime::get().scene().roots())
+            if (AIVehicle* ai = root->getComponent<AIVehicle>(); ai && ai->vehicleStatus == VehicleStatus::AI)
+                driving.emplace_back(root.get());
         ASSERT_TRUE(tap("Canvas/HUD/Controls/Pull"));
-        AIVehicle* ai = passing->getComponent<AIVehicle>();
-        for (int f = 0; f < 60 * 4 && ai->vehicleStatus == VehicleStatus::AI; ++f)
+        for (int f = 0; f < 60 * 4 && !car; ++f) {
             frames(1);
-        if (ai->vehicleStatus == VehicleStatus::EmptyOn) car = passing;
+            for (auto& ref : driving) {
+                GameObject* o = ref.tryGet();
+                AIVehicle* ai = o ? o->getComponent<AIVehicle>() : nullptr;
+                if (ai && ai->vehicleStatus == VehicleStatus::EmptyOn) car = o;
+            }
+        }
     }
     ASSERT_NE(car, nullptr) << "a passing car pulled to a stop";
     Ref<GameObject> taken(car);

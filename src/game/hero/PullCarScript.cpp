@@ -1,7 +1,6 @@
 #include "game/hero/PullCarScript.h"
 
 #include "game/population/AIVehicle.h"
-#include "game/vehicles/CarComponents.h"
 #include "platform/core/Runtime.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/LineRenderer.h"
@@ -60,7 +59,10 @@ bool PullCarScript::nearMiss(const vec3& origin, const vec3& direction, float wi
         if (!car || car->vehicleStatus != VehicleStatus::AI) continue;
         // A bike is a rider's narrow frame, and one riding past a yard off the line is not what
         // the player aimed at: only a car is caught by the margin, a bike by the ray alone.
-        if (!car->getComponent<CarComponents>()) continue;
+        // (The bikes' seat is known here by its registered name: the hero's code stands below the
+        // vehicles' in the build.)
+        static const TypeInfo* bikeSeat = TypeInfo::find("BikeComponents");
+        if (bikeSeat && car->gameObject().getComponent(*bikeSeat)) continue;
         // In clear sight: a straight line to the point it touched meets nothing else first.
         const vec3 to = out.point - origin;
         const float length = glm::length(to);

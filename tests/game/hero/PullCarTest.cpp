@@ -28,7 +28,6 @@ protected:
         car->addComponent<Rigidbody>().setIsKinematic(true);
         vehicle = &car->addComponent<AIVehicle>();
         vehicle->vehicleStatus = VehicleStatus::AI;
-        car->addComponent<CarComponents>();
         GameObject& body = rt.createObject("Body", car);
         body.setTag("Vehicle");
         body.setLayer(PullCarScript::kVehicleLayer);  // as the city's cars

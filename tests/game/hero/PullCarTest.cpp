@@ -7,6 +7,7 @@
 #include "game/hero/PullDestination.h"
 #include "game/population/Node.h"
 #include "game/population/AIVehicle.h"
+#include "game/vehicles/CarComponents.h"
 #include "platform/core/Log.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Rigidbody.h"
@@ -29,6 +30,7 @@ protected:
         vehicle->vehicleStatus = VehicleStatus::AI;
         GameObject& body = rt.createObject("Body", car);
         body.setTag("Vehicle");
+        body.setLayer(PullCarScript::kVehicleLayer);  // as the city's cars
         body.addComponent<BoxCollider>().setSize({2, 1.5f, 4});
         GameObject& wall = rt.createObject("Wall");
         wall.transform().setPosition({10, 0, 20});
@@ -83,9 +85,49 @@ TEST_F(PullCarTest, ARopeShowsAFifthOfASecondAfterThePullForAFifthOfASecondFromT
     EXPECT_TRUE(rope->enabled());
 }
 
+TEST_F(PullCarTest, ARayJustPastAPassingCarStillCatchesIt) {
+    // The car's side is at x = 1: a line 1.2 units past it, as the car has moved on by the throw.
+    aimAt({2.2f, 0, 20});
+    pull->CatchCarAndKillCivilian();
+    EXPECT_TRUE(vehicle->move);
+    EXPECT_NEAR(pull->hit.point.x, 1.0f, 0.05f) << "the rope's end on the car, not on the line";
+    seconds(0.3f);
+    EXPECT_TRUE(rope->enabled());
+}
+
+TEST_F(PullCarTest, ARayJustPastABikeLetsItRideOn) {
+    // A bike as narrow as the rider, well clear of the car: only the ray itself catches it.
+    GameObject& bike = Runtime::get().createObject("Bike");
+    bike.transform().setPosition({-12, 0, 20});
+    bike.addComponent<Rigidbody>().setIsKinematic(true);
+    AIVehicle& rider = bike.addComponent<AIVehicle>();
+    rider.vehicleStatus = VehicleStatus::AI;
+    bike.addComponent<BikeComponents>();
+    GameObject& frame = Runtime::get().createObject("Frame", &bike);
+    frame.setTag("Vehicle");
+    frame.setLayer(PullCarScript::kVehicleLayer);
+    frame.addComponent<BoxCollider>().setSize({0.6f, 1.5f, 2});
+    frames(1);
+    aimAt({-12 + 0.3f + 1.0f, 0, 20});
+    pull->CatchCarAndKillCivilian();
+    EXPECT_FALSE(rider.move) << "a yard past the bike";
+    aimAt({-12, 0, 20});
+    pull->CatchCarAndKillCivilian();
+    EXPECT_TRUE(rider.move) << "on the bike";
+}
+
+TEST_F(PullCarTest, ACarBehindAWallIsNotCaughtPastTheWall) {
+    GameObject& wall = Runtime::get().createObject("Screen");
+    wall.transform().setPosition({2.5f, 0, 12});
+    wall.addComponent<BoxCollider>().setSize({2, 4, 1});
+    aimAt({2.5f, 0, 20});
+    pull->CatchCarAndKillCivilian();
+    EXPECT_FALSE(vehicle->move);
+}
+
 TEST_F(PullCarTest, AMissOrAnUntaggedHitDoesNothing) {
-    for (vec3 target : {vec3(0, 40, 20), vec3(10, 0, 20)}) {
-        SCOPED_TRACE(target.y > 0 ? "the sky" : "the wall");
+    for (vec3 target : {vec3(0, 40, 20), vec3(10, 0, 20), vec3(4.5f, 0, 20)}) {
+        SCOPED_TRACE(target.y > 0 ? "the sky" : target.x > 5 ? "the wall" : "well past the car");
         aimAt(target);
         pull->CatchCarAndKillCivilian();
         seconds(0.5f);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include "game/flow/GameManager.h"
 #include "game/population/AIContoller.h"
@@ -391,15 +392,25 @@ TEST_F(TouchTakeOverTest, ThePullStopsAPassingCarAndTheHeroTakesItFor200Metres) 
         lookAt(console, passing->transform().position());
         if (passing != passingCar()) continue;
         lookAt(console, passing->transform().position());
+        // The rope takes the car it meets: the aimed one, or another the throw's aim margin
+        // caught beside the line as the aimed one drove on. Whichever stops is the one to take.
+        std::vector<Ref<GameObject>> driving;
+        for (auto& root : Runtime::get().scene().roots())
+            if (AIVehicle* ai = root->getComponent<AIVehicle>();
+                ai && ai->vehicleStatus == VehicleStatus::AI && root->getComponent<CarComponents>())
+                driving.emplace_back(root.get());
         ASSERT_TRUE(tap("Canvas/HUD/Controls/Pull"));
-        AIVehicle* ai = passing->getComponent<AIVehicle>();
         // The rope flies at the throw in the hero's swing, a moment after the press: as a player
         // does, keep the crosshair on the car until then.
-        for (int f = 0; f < 60 * 4 && ai->vehicleStatus == VehicleStatus::AI; ++f) {
-            if (f < 30 && f % 3 == 0) lookAt(console, passing->transform().position());
+        for (int f = 0; f < 60 * 4 && !car; ++f) {
+            if (f < 30 && f % 3 == 0 && passing) lookAt(console, passing->transform().position());
             frames(1);
+            for (auto& ref : driving) {
+                GameObject* o = ref.tryGet();
+                AIVehicle* ai = o ? o->getComponent<AIVehicle>() : nullptr;
+                if (ai && ai->vehicleStatus == VehicleStatus::EmptyOn) car = o;
+            }
         }
-        if (ai->vehicleStatus == VehicleStatus::EmptyOn) car = passing;
     }
     ASSERT_NE(car, nullptr) << "a passing car pulled to a stop";
     Ref<GameObject> taken(car);

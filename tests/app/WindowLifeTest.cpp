@@ -21,43 +21,27 @@
 #include "platform/store/Store.h"
 #include "support/RuntimeFixture.h"
 #include "support/StoreLock.h"
+#include "support/WindowRun.h"
 
 namespace tobbin {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool onPath(const char* program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        if (!dir.empty() && ::access((fs::path(dir) / program).c_str(), X_OK) == 0) return true;
-    }
-    return false;
-}
-
-bool canOpenAWindow() {
-    const char* display = std::getenv("DISPLAY");
-    return (display && *display) || onPath("xvfb-run");
-}
-
-// xvfb-run looking for a free display from a number of this test's own: tests that start at the
-// same moment would otherwise race for the same one.
-std::string xvfbRun() {
-    return str("xvfb-run -a -n ", 200 + ::getpid() % 700, " ");
-}
+using testing::canOpenAWindow;
+using testing::haveDisplay;
+using testing::readAll;
+using testing::xvfbRun;
 
 // The program in a window with its console on pipes: a line in, its one answer out.
 class WindowProgram {
 public:
     WindowProgram(const fs::path& dataDir, const fs::path& errors, const std::string& args) {
-        const char* display = std::getenv("DISPLAY");
-        bool haveDisplay = display && *display;
         // The shell says its process id and becomes the game, so the test can kill the game itself.
-        std::string command =
-            str("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" TOBBIN_DATA_DIR='",
-                dataDir.string(), "' ", haveDisplay ? "" : xvfbRun(), "sh -c 'echo $$; exec \"$0\" \"$@\"' '",
-                TOBBIN_BINARY, "' --console ", args, " 2> '", errors.string(), "'");
+        std::string command = str(
+            "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" TOBBIN_DATA_DIR='",
+            dataDir.string(), "' ", haveDisplay() ? "" : xvfbRun(), "sh -c 'echo $$; exec \"$0\" \"$@\"' '",
+            TOBBIN_BINARY, "' --console ", args, " 2> '", errors.string(), "'");
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) {
             ADD_FAILURE() << "no pipes";
@@ -137,11 +121,6 @@ private:
     std::string buffer_;
 };
 
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 class WindowLife : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -172,7 +151,7 @@ TEST_F(WindowLife, TheLevelPausesInTheBackgroundAndShowsItsPausePanelOnReturn) {
     EXPECT_EQ(game.send({"press Canvas/PauseScreen/Panel/Resume", "step 1", "timescale"}),
               (std::vector<std::string>{"ok", "ok", "1"}));
     EXPECT_EQ(game.ask("quit"), "bye");
-    std::string log = slurp(errors);
+    std::string log = readAll(errors);
     EXPECT_NE(log.find("memory is short; let go of"), std::string::npos) << log;
     EXPECT_EQ(log.find("[error]"), std::string::npos) << log;
 }
@@ -205,7 +184,7 @@ TEST_F(WindowLife, AGameKilledRightAfterTheBackgroundEventKeepsItsProgress) {
     EXPECT_EQ(answers[1], "background");
     EXPECT_EQ(answers[2], "0") << "nothing waits once the game is in the background";
     game.killGame();
-    EXPECT_EQ(Store(file).getInt("CashReward"), cash) << slurp(errors);
+    EXPECT_EQ(Store(file).getInt("CashReward"), cash) << readAll(errors);
     EXPECT_EQ(Store(file).getInt("lv1"), 1);
 }
 

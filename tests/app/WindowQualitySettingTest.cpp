@@ -15,31 +15,20 @@
 #include "platform/core/Log.h"
 #include "platform/store/Store.h"
 #include "support/RuntimeFixture.h"
+#include "support/WindowRun.h"
 
 namespace tobbin {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool onPath(const char* program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        if (!dir.empty() && ::access((fs::path(dir) / program).c_str(), X_OK) == 0) return true;
-    }
-    return false;
-}
-
-std::string readAll(const fs::path& file) {
-    std::ifstream in(file);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
+using testing::canOpenAWindow;
+using testing::haveDisplay;
+using testing::readAll;
+using testing::xvfbRun;
 
 TEST(WindowQualitySettingTest, TheSavedQualityDrawsFromTheFirstFrameAndTheSettingsChangeItAtOnce) {
-    const char* display = std::getenv("DISPLAY");
-    const bool haveDisplay = display && *display;
-    if (!haveDisplay && !onPath("xvfb-run"))
-        GTEST_SKIP() << "no display and no xvfb-run: no window can be opened";
+    if (!canOpenAWindow()) GTEST_SKIP() << "no display and no xvfb-run: no window can be opened";
     testing::TempDir dir;
     {
         Store store(dir.path() / "progress.db");
@@ -55,9 +44,8 @@ TEST(WindowQualitySettingTest, TheSavedQualityDrawsFromTheFirstFrameAndTheSettin
     const std::string command =
         str("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" TOBBIN_ASSETS='",
             TOBBIN_SOURCE_ASSETS, "' TOBBIN_DATA_DIR='", dir.path().string(), "' ",
-            haveDisplay ? "" : str("xvfb-run -a -n ", 200 + ::getpid() % 700, " "), "'", TOBBIN_BINARY,
-            "' --scene Menu --console < '", (dir.path() / "commands.txt").string(), "' > '", out.string(),
-            "' 2> '", errors.string(), "'");
+            haveDisplay() ? "" : xvfbRun(), "'", TOBBIN_BINARY, "' --scene Menu --console < '",
+            (dir.path() / "commands.txt").string(), "' > '", out.string(), "' 2> '", errors.string(), "'");
     ASSERT_EQ(std::system(command.c_str()), 0) << command << "\n" << readAll(errors);
     const std::string log = readAll(out);
     // The machine's own choice first, then the saved one as the menu opens, then the panel's.

@@ -20,20 +20,16 @@
 #include "platform/render/Png.h"
 #include "platform/services/Platform.h"
 #include "platform/ui/RectTransform.h"
+#include "support/WindowRun.h"
 
 namespace tobbin {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool onPath(const char* program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        if (!dir.empty() && ::access((fs::path(dir) / program).c_str(), X_OK) == 0) return true;
-    }
-    return false;
-}
+using testing::canOpenAWindow;
+using testing::haveDisplay;
+using testing::readAll;
 
 struct Rgb {
     float r, g, b;
@@ -70,9 +66,8 @@ protected:
 
 // Runs the program on a test scene and returns the picture of its last frame.
 // `quality`, when given, is what the window must say it chose.
-std::optional<RgbaImage> screenshot(const char* env, const char* scene, int frames, const char* quality = nullptr) {
-    const char* display = std::getenv("DISPLAY");
-    bool haveDisplay = display && *display;
+std::optional<RgbaImage> screenshot(const char* env, const char* scene, int frames,
+                                    const char* quality = nullptr) {
     fs::path data = fs::path(TOBBIN_TEST_DATA) / "render";
     fs::path out = fs::temp_directory_path() / ("tobbin-smoke-" + std::to_string(::getpid()));
     fs::create_directories(out);
@@ -81,15 +76,15 @@ std::optional<RgbaImage> screenshot(const char* env, const char* scene, int fram
     // to the end of the process; the leak check would blame the game for them.
     std::string command =
         str(env, "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" TOBBIN_ASSETS='",
-            data.string(), "' ", haveDisplay ? "" : "xvfb-run -a ", "'", TOBBIN_BINARY, "' --scene ", scene,
+            data.string(), "' ", haveDisplay() ? "" : "xvfb-run -a ", "'", TOBBIN_BINARY, "' --scene ", scene,
             " --screenshot '", png.string(), "' --frames ", frames, " > '", log.string(), "' 2>&1");
     int rc = std::system(command.c_str());
-    std::ifstream logIn(log);
-    std::string output((std::istreambuf_iterator<char>(logIn)), {});
+    const std::string output = readAll(log);
     EXPECT_EQ(rc, 0) << command << "\n" << output;
     EXPECT_EQ(output.find("[error]"), std::string::npos) << output;
-    EXPECT_NE(output.find("render quality: "), std::string::npos) << "the window says which quality it chose\n"
-                                                                   << output;
+    EXPECT_NE(output.find("render quality: "), std::string::npos)
+        << "the window says which quality it chose\n"
+        << output;
     if (quality) {
         EXPECT_NE(output.find(str("render quality: ", quality)), std::string::npos) << output;
     }
@@ -179,11 +174,6 @@ void checkPicture(const char* env, const char* quality) {
     Runtime::get().reset();
 }
 
-bool canOpenAWindow() {
-    const char* display = std::getenv("DISPLAY");
-    return (display && *display) || onPath("xvfb-run");
-}
-
 void checkCameraCanvas(const char* env);
 void checkMinimap(const char* env);
 
@@ -199,9 +189,9 @@ TEST_F(WindowSmokeTest, TheSceneAndItsButtonAreDrawnWhereTheyBelong) {
         std::string env;
         const char* quality;
     };
-    for (const Run& run : {Run{"", nullptr}, Run{"TOBBIN_GLES=1 ", nullptr},
-                           Run{forced, "4x multisampling, shadow map 2048"},
-                           Run{str(forced, "TOBBIN_GLES=1 "), "4x multisampling, shadow map 2048"}}) {
+    for (const Run& run :
+         {Run{"", nullptr}, Run{"TOBBIN_GLES=1 ", nullptr}, Run{forced, "4x multisampling, shadow map 2048"},
+          Run{str(forced, "TOBBIN_GLES=1 "), "4x multisampling, shadow map 2048"}}) {
         SCOPED_TRACE(run.env.empty() ? "GL 3.3 core context" : run.env);
         checkPicture(run.env.c_str(), run.quality);
     }

@@ -5,6 +5,7 @@
 // nothing over but the store), and the city's dice as a launch seeds them. GameConsoleTest adds
 // the console that drives the game as scripted play does.
 
+#include <functional>
 #include <string>
 
 #include "app/Console.h"
@@ -36,6 +37,14 @@ protected:
     void TearDown() override { RuntimeTest::TearDown(); }
     // A new launch of the application: the world goes, the program's settings (the store) stay.
     static void forgetInstances() { World::reset(); }
+    // Frames of 1/60 s until `done` holds, for at most `seconds`; whether it came to hold.
+    static bool until(const std::function<bool()>& done, float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60.0f); ++i) {
+            if (done()) return true;
+            frames(1);
+        }
+        return done();
+    }
 
     TempDir dir;
 };

@@ -89,6 +89,13 @@ float held(float v, float lo, float hi) {
     return v >= lo ? std::min(v, hi) : lo;
 }
 
+// A share kept in whole percent, as the file holds it, so a value read back equals the one set.
+void setPercent(float& field, std::string_view key, float value, float lo, float hi) {
+    const float f = percent(held(value, lo, hi)) / 100.0f;
+    const bool moved = f != field;
+    field = f;
+    change(key, percent(f), moved);
+}
 }  // namespace
 
 const Values& current() {
@@ -100,28 +107,15 @@ uint64_t version() {
 }
 
 void setLookSensitivity(float factor) {
-    Values& v = loaded();
-    // Kept in whole percent, as the file holds it, so a value read back equals the one set.
-    float f = percent(held(factor, kMinLook, kMaxLook)) / 100.0f;
-    bool moved = f != v.lookSensitivity;
-    v.lookSensitivity = f;
-    change(kLookSensitivity, percent(f), moved);
+    setPercent(loaded().lookSensitivity, kLookSensitivity, factor, kMinLook, kMaxLook);
 }
 
 void setSoundVolume(float volume) {
-    Values& v = loaded();
-    float f = percent(held(volume, 0.0f, 1.0f)) / 100.0f;
-    bool moved = f != v.soundVolume;
-    v.soundVolume = f;
-    change(kSoundVolume, percent(f), moved);
+    setPercent(loaded().soundVolume, kSoundVolume, volume, 0.0f, 1.0f);
 }
 
 void setMusicVolume(float volume) {
-    Values& v = loaded();
-    float f = percent(held(volume, 0.0f, 1.0f)) / 100.0f;
-    bool moved = f != v.musicVolume;
-    v.musicVolume = f;
-    change(kMusicVolume, percent(f), moved);
+    setPercent(loaded().musicVolume, kMusicVolume, volume, 0.0f, 1.0f);
 }
 
 void setQuality(QualityLevel level) {

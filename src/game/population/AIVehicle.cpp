@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <functional>
 #include <cmath>
+#include <functional>
 
 #include "game/population/AIContoller.h"
 #include "game/population/Dice.h"
@@ -119,7 +119,9 @@ int wayModeOf(const WaysControl& j, int i) {
     }
 }
 
-vec3 flat(const vec3& v) { return {v.x, 0.0f, v.z}; }
+vec3 flat(const vec3& v) {
+    return {v.x, 0.0f, v.z};
+}
 
 }  // namespace
 
@@ -200,7 +202,8 @@ void AIVehicle::sense(float& left, float& right, bool& contact) {
         const vec3 dir = eye->transformDirection(vec3(s.a * rayCastAngle, 0.0f, length));
         if (sqrMagnitude(dir) == 0.0f) continue;
         RaycastHit hit;
-        if (!Physics::raycast(origin, glm::normalize(dir), hit, length, layerMask, QueryTriggers::Ignore)) continue;
+        if (!Physics::raycast(origin, glm::normalize(dir), hit, length, layerMask, QueryTriggers::Ignore))
+            continue;
         const float d = hit.distance;
         switch (k) {
             case 0:
@@ -231,7 +234,8 @@ void AIVehicle::sense(float& left, float& right, bool& contact) {
         const vec3 nose = eye->position() + eye->forward() * kNoseReach;
         // A few at the bumper are plenty, and a buffer on the stack costs no allocation a step.
         std::array<Collider*, 16> touching{};
-        const int count = Physics::overlapSphere(nose, kNoseReach, touching, followMask, QueryTriggers::Ignore);
+        const int count =
+            Physics::overlapSphere(nose, kNoseReach, touching, followMask, QueryTriggers::Ignore);
         for (int i = 0; i < count; ++i) {
             GameObject* root = &touching[static_cast<size_t>(i)]->gameObject();
             while (root->parent())
@@ -244,27 +248,32 @@ void AIVehicle::sense(float& left, float& right, bool& contact) {
     }
 }
 
-bool AIVehicle::kerbAt(const vec3& point) const {
+bool AIVehicle::kerbAt(std::initializer_list<vec3> points) const {
     // The ground is what the sensors see that moves nowhere: the ray skips the car's own layer
     // and whatever the bumper check watches (cars, characters, pedestrians).
     const int groundMask = layerMask & ~followMask & ~(1 << gameObject().layer());
     constexpr float kAbove = 1.5f, kReach = 3.0f;
     const vec3 centre = transform().position();
-    RaycastHit under, there;
-    if (!Physics::raycast(centre + vec3(0, kAbove, 0), vec3(0, -1, 0), under, kReach, groundMask, QueryTriggers::Ignore))
-        return false;  // nothing under the car to measure from (a ramp, a drop): no opinion
-    // No ground there at all is an edge (the quay, the end of the map): no place to drive onto.
-    if (!Physics::raycast(vec3(point.x, centre.y + kAbove, point.z), vec3(0, -1, 0), there, kReach, groundMask,
+    RaycastHit under;
+    if (!Physics::raycast(centre + vec3(0, kAbove, 0), vec3(0, -1, 0), under, kReach, groundMask,
                           QueryTriggers::Ignore))
-        return true;
-    return there.point.y > under.point.y + kKerbStep;
+        return false;  // nothing under the car to measure from (a ramp, a drop): no opinion
+    for (const vec3& point : points) {
+        RaycastHit there;
+        // No ground there at all is an edge (the quay, the end of the map): no place to drive onto.
+        if (!Physics::raycast(vec3(point.x, centre.y + kAbove, point.z), vec3(0, -1, 0), there, kReach,
+                              groundMask, QueryTriggers::Ignore) ||
+            there.point.y > under.point.y + kKerbStep)
+            return true;
+    }
+    return false;
 }
 
 bool AIVehicle::kerbBehind() const {
     const Transform* eye = raycastPoint.tryGet();
     // The sensor point sits just before the nose: as far behind the centre lies just past the tail.
     const float tail = eye ? std::abs(transform().inverseTransformPoint(eye->position()).z) : 2.5f;
-    return kerbAt(transform().position() - flat(transform().forward()) * tail);
+    return kerbAt({transform().position() - flat(transform().forward()) * tail});
 }
 
 void AIVehicle::fixedUpdate() {
@@ -274,7 +283,8 @@ void AIVehicle::fixedUpdate() {
 
     // Which way the car rolls: its speed reads the same forwards and backwards.
     const vec3 here = transform().position();
-    forwardMotion_ = dt > 0.0f && hasLastPosition_ ? glm::dot(here - lastPosition_, transform().forward()) / dt : 0.0f;
+    forwardMotion_ =
+        dt > 0.0f && hasLastPosition_ ? glm::dot(here - lastPosition_, transform().forward()) / dt : 0.0f;
     lastPosition_ = here;
     hasLastPosition_ = true;
 
@@ -290,7 +300,8 @@ void AIVehicle::fixedUpdate() {
 
     Transform* eye = raycastPoint.tryGet();
     const vec3 eyePos = eye ? eye->position() : transform().position();
-    if (Transform* hero = player.tryGet(); hero && glm::distance(eyePos, hero->position()) < kHeroBrakeDistance)
+    if (Transform* hero = player.tryGet();
+        hero && glm::distance(eyePos, hero->position()) < kHeroBrakeDistance)
         AIBrake = true;
 
     if (RearGear) {
@@ -358,7 +369,8 @@ void AIVehicle::fixedUpdate() {
     }
     AISteer = smoothStep(AISteer, targetAngle / divisor, steerSpeed / 3.0f);
     float angle;
-    Transform* from = currentNode.tryGet() && currentNode.tryGet() != next ? currentNode.tryGet() : lastNode.tryGet();
+    Transform* from =
+        currentNode.tryGet() && currentNode.tryGet() != next ? currentNode.tryGet() : lastNode.tryGet();
     // Keeping to the street, the sensors nudge the wheel rather than throw it: a glimpse of
     // something at the kerb must not send the car over the pavement.
     float nudge = streetSense ? std::clamp(raycastSteer, -kSenseSteerLimit, kSenseSteerLimit) : raycastSteer;
@@ -404,9 +416,10 @@ void AIVehicle::fixedUpdate() {
         now >= kerbBackOffAfter_) {
         const Transform* nose = raycastPoint.tryGet();
         auto wheel = [&](float x) {
-            return nose ? nose->transformPoint(vec3(x, 0.0f, 0.0f)) : transform().transformPoint(vec3(x, 0.0f, 2.5f));
+            return nose ? nose->transformPoint(vec3(x, 0.0f, 0.0f))
+                        : transform().transformPoint(vec3(x, 0.0f, 2.5f));
         };
-        if (kerbAt(wheel(kHalfTrack)) || kerbAt(wheel(-kHalfTrack))) {
+        if (kerbAt({wheel(kHalfTrack), wheel(-kHalfTrack)})) {
             kerbBackOffAfter_ = now + kKerbBackOffPause;
             stuck(0.5f, 1.0f);
             stopTimer = kStopTime;
@@ -557,11 +570,11 @@ bool AIVehicle::yieldsToEarlierWaiter(WaysControl& junction, Transform& from, fl
         const AIVehicle* car = w.car.tryGet();
         if (!car || now - w.since > kWaitForget) return true;
         const Transform* next = car->nextNode.tryGet();
-        return !next || &next->gameObject() != &junction.gameObject() || car->insideJunction.tryGet() == &junction;
+        return !next || &next->gameObject() != &junction.gameObject() ||
+               car->insideJunction.tryGet() == &junction;
     });
-    auto mine = std::find_if(list.begin(), list.end(), [this](const WaysControl::Crossing& w) {
-        return w.car.tryGet() == this;
-    });
+    auto mine = std::find_if(list.begin(), list.end(),
+                             [this](const WaysControl::Crossing& w) { return w.car.tryGet() == this; });
     if (mine == list.end()) {
         // Only a car at its line waits its turn; one still on the way is not yet in the queue.
         if (toLine > kWaitLine) return false;
@@ -609,7 +622,8 @@ bool AIVehicle::roadRules() {
     if (followMask != 0 && now >= gapFreeUntil_) {
         const float reach = kStandingGap + std::max(speed, 0.0f) / 2.7f * 1.6f + 4.0f;
         RaycastHit hit;
-        if (Physics::sphereCast(eyePos, 0.8f, transform().forward(), hit, reach, followMask, QueryTriggers::Ignore) &&
+        if (Physics::sphereCast(eyePos, 0.8f, transform().forward(), hit, reach, followMask,
+                                QueryTriggers::Ignore) &&
             hit.collider) {
             GameObject* root = &hit.collider->gameObject();
             while (root->parent())
@@ -617,12 +631,14 @@ bool AIVehicle::roadRules() {
             const AIVehicle* other = root->getComponent<AIVehicle>();
             bool follow = true;
             // A car nobody drives stands where it stands: the sensors steer round it.
-            if (other && other != this && other->vehicleStatus != VehicleStatus::AI && other->vehicleSpeed < 3.0f)
+            if (other && other != this && other->vehicleStatus != VehicleStatus::AI &&
+                other->vehicleSpeed < 3.0f)
                 follow = false;
             if (follow && other && other != this) {
                 const float facing = glm::dot(transform().forward(), other->transform().forward());
                 if (facing < -0.3f) follow = false;
-                if (std::abs(facing) <= 0.3f && other->vehicleSpeed < 3.0f && gapStill_ > 4.0f) follow = false;
+                if (std::abs(facing) <= 0.3f && other->vehicleSpeed < 3.0f && gapStill_ > 4.0f)
+                    follow = false;
             }
             const float room = hit.distance - kStandingGap;
             const float gapSpeed = std::max(0.0f, room) * 3.0f;

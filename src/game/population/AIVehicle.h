@@ -10,6 +10,7 @@
 // behind whatever moves ahead of it in its lane, and waits at a junction while a car from another
 // road is still crossing it.
 
+#include <initializer_list>
 #include <string>
 
 #include "platform/core/Component.h"
@@ -169,7 +170,9 @@ private:
     bool roadRules();
     float lightAhead(WaysControl& junction, Transform& from) const;
     void leaveJunction();
-    bool kerbAt(const vec3& point) const;
+    // Whether any of the points stands on a kerb (ground higher than under the car) or on no
+    // ground at all; one ray under the car serves them all.
+    bool kerbAt(std::initializer_list<vec3> points) const;
     bool kerbBehind() const;
     vec3 lastPosition_{0.0f};
     bool hasLastPosition_ = false;

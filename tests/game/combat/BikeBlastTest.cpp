@@ -37,13 +37,6 @@ protected:
         drive = hero->getComponent<DriveVehicle>();
         ASSERT_NE(drive, nullptr);
     }
-    static bool until(const std::function<bool()>& done, float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds * 60.0f); ++i) {
-            if (done()) return true;
-            frames(1);
-        }
-        return done();
-    }
     // The hero on the parked bike's seat, the bike standing for the player.
     void ride(GameObject& bike) {
         Transform& handle = *bike.getComponent<BikeComponents>()->handleTrigger;

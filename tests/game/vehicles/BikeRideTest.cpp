@@ -44,13 +44,6 @@ protected:
         GameObject* o = Runtime::get().scene().findByPath(path);
         return o && o->activeInHierarchy();
     }
-    static bool until(const std::function<bool()>& done, float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds * 60.0f); ++i) {
-            if (done()) return true;
-            frames(1);
-        }
-        return done();
-    }
     GameObject* player() { return GameManager::instance->tobbin.tryGet(); }
     // The panel's steering, holding the bike on the line it started on, heading along it.
     void keepToTheLine(const vec3& start, const vec3& along) {
@@ -95,7 +88,8 @@ TEST_F(BikeRideTest, AParkedBikeIsBoardedRiddenThreeHundredMetresThroughTrafficW
     EXPECT_TRUE(drive->gettingOnBike);
     EXPECT_FALSE(drive->gettingOnCar);
     EXPECT_EQ(drive->m_BikeControl.tryGet(), model);
-    ASSERT_TRUE(until([&] { return drive->playerBikeStatus == PlayerBikeStatus::Sit; }, 8.0f)) << "on the seat";
+    ASSERT_TRUE(until([&] { return drive->playerBikeStatus == PlayerBikeStatus::Sit; }, 8.0f))
+        << "on the seat";
     ASSERT_TRUE(until([&] { return player() == bike; }, 3.0f)) << "the bike stands for the player";
     frames(2);
     EXPECT_EQ(bike->getComponent<AIVehicle>()->vehicleStatus, VehicleStatus::Player);
@@ -175,8 +169,8 @@ TEST_F(BikeRideTest, AParkedBikeIsBoardedRiddenThreeHundredMetresThroughTrafficW
 }
 
 TEST_F(BikeRideTest, ATrafficBikesRiderFallsOffLimpWhenTheHeroTakesIt) {
-    GameObject* traffic = Runtime::get().instantiate("TrafficScooter", bike->transform().position() + vec3(0, 0, 6),
-                                                     bike->transform().rotation());
+    GameObject* traffic = Runtime::get().instantiate(
+        "TrafficScooter", bike->transform().position() + vec3(0, 0, 6), bike->transform().rotation());
     ASSERT_NE(traffic, nullptr);
     auto* seat = traffic->getComponent<BikeComponents>();
     ASSERT_NE(seat, nullptr);

@@ -61,13 +61,6 @@ protected:
     }
     AIVehicle& vehicle() { return *car->getComponent<AIVehicle>(); }
     // Frames until `done`, for at most `seconds`.
-    static bool until(const std::function<bool()>& done, float seconds) {
-        for (int i = 0; i < static_cast<int>(seconds * 60.0f); ++i) {
-            if (done()) return true;
-            frames(1);
-        }
-        return done();
-    }
     bool seated() { return drive->playerCarStatus == PlayerCarStatus::Sit; }
     GameObject* player() { return GameManager::instance->tobbin.tryGet(); }
 
@@ -98,7 +91,8 @@ TEST_F(BoardingTest, ATouchPlayerGetsInDrivesAndGetsOutAndTheLevelGoesOn) {
     EXPECT_TRUE(shown("Canvas/HUD/Driving/GetOut"));
     EXPECT_TRUE(shown("Canvas/HUD/Tachometer"));
     EXPECT_FALSE(shown("Canvas/HUD/Controls"));
-    ASSERT_TRUE(until([&] { return player() == car; }, 3.0f)) << "two seconds on, the car stands for the player";
+    ASSERT_TRUE(until([&] { return player() == car; }, 3.0f))
+        << "two seconds on, the car stands for the player";
 
     // A short drive with the panel's throttle held.
     vec3 from = car->transform().position();
@@ -116,7 +110,8 @@ TEST_F(BoardingTest, ATouchPlayerGetsInDrivesAndGetsOutAndTheLevelGoesOn) {
     frames(2);
     EXPECT_EQ(hero->transform().parent(), nullptr);
     vec3 gap = hero->transform().position() - handle->position();
-    EXPECT_LT(glm::length(vec3(gap.x, 0, gap.z)), 0.2f) << "by the door " << gap.x << " " << gap.y << " " << gap.z;
+    EXPECT_LT(glm::length(vec3(gap.x, 0, gap.z)), 0.2f)
+        << "by the door " << gap.x << " " << gap.y << " " << gap.z;
     EXPECT_NEAR(hero->transform().eulerAngles().x, 0.0f, 0.01f) << "upright";
     EXPECT_TRUE(hero->getComponent<BodyMotor>()->enabled());
     EXPECT_EQ(player(), hero);
@@ -157,8 +152,8 @@ TEST_F(BoardingTest, TheOnFootCameraLooksAtTheDoorSideOnTheWayInAndOut) {
     FollowCamera* cam = AIContoller::manager->playerCamera.tryGet();
     ASSERT_NE(cam, nullptr);
     standAtHandle();
-    const float doorSide = DriveVehicle::doorSideYaw(car->transform().position(), handle->position(),
-                                                     car->transform().right());
+    const float doorSide =
+        DriveVehicle::doorSideYaw(car->transform().position(), handle->position(), car->transform().right());
     const vec3 look = glm::normalize(car->transform().position() - handle->position());
     cam->yaw = std::fmod(doorSide + 180.0f, 360.0f);
     frames(2);
@@ -166,14 +161,16 @@ TEST_F(BoardingTest, TheOnFootCameraLooksAtTheDoorSideOnTheWayInAndOut) {
     ASSERT_TRUE(until([&] { return drive->playerCarStatus == PlayerCarStatus::OpenDoor; }, 4.0f));
     frames(40);
     EXPECT_NEAR(std::remainder(cam->yaw - doorSide, 360.0f), 0.0f, 1.0f) << "turned to the door side";
-    EXPECT_GT(glm::dot(cam->flatForward(), glm::normalize(vec3(look.x, 0, look.z))), 0.99f) << "facing the car";
+    EXPECT_GT(glm::dot(cam->flatForward(), glm::normalize(vec3(look.x, 0, look.z))), 0.99f)
+        << "facing the car";
 
     ASSERT_TRUE(until([&] { return seated(); }, 8.0f));
     frames(90);
     cam->yaw = std::fmod(doorSide + 180.0f, 360.0f);  // as it may be after a drive
     ok("press Canvas/HUD/Driving/GetOut");
     ASSERT_TRUE(until([&] { return !drive->inVehicle(); }, 8.0f));
-    EXPECT_NEAR(std::remainder(cam->yaw - doorSide, 360.0f), 0.0f, 1.0f) << "the walk out seen from the door side";
+    EXPECT_NEAR(std::remainder(cam->yaw - doorSide, 360.0f), 0.0f, 1.0f)
+        << "the walk out seen from the door side";
 }
 
 TEST_F(BoardingTest, WhileHeDrivesTheCitysReferencePointGoesWithTheCar) {
@@ -226,7 +223,8 @@ TEST_F(BoardingTest, FHeldInSimpleModeBoardsAndStillHeldOnceSeatedLeavesAtOnce) 
 }
 
 TEST_F(BoardingTest, TheComputerDriverLeavesWhenTheHeroClimbsInAndFallsOutLimp) {
-    GameObject* figure = Runtime::get().instantiate("Humanoid", car->transform().position(), quat(1, 0, 0, 0));
+    GameObject* figure =
+        Runtime::get().instantiate("Humanoid", car->transform().position(), quat(1, 0, 0, 0));
     ASSERT_NE(figure, nullptr);
     figure->transform().setParent(&car->transform(), true);
     car->getComponent<CarComponents>()->driver = Ref<Transform>(&figure->transform());
@@ -335,7 +333,7 @@ protected:
             AIVehicle* ai = root->getComponent<AIVehicle>();
             if (!ai || ai->vehicleStatus != VehicleStatus::AI) continue;
             if (!root->getComponent<CarComponents>()) continue;  // a car, not one of the traffic bikes
-            const vec3 body = root->transform().position();  // the middle of the car body
+            const vec3 body = root->transform().position();      // the middle of the car body
             const float d = glm::distance(body, hero->transform().position());
             if (d < 10.0f || d > 30.0f) continue;
             // From where the pull's aim starts, a few units before the camera, past the hero.
@@ -426,7 +424,8 @@ TEST_F(TouchTakeOverTest, ThePullStopsAPassingCarAndTheHeroTakesItFor200Metres) 
         frames(6);
     }
     ok("axis Vertical 0");
-    ASSERT_TRUE(shown("Canvas/HUD/GetIn")) << "at the door " << glm::distance(hero->transform().position(), handle->position());
+    ASSERT_TRUE(shown("Canvas/HUD/GetIn"))
+        << "at the door " << glm::distance(hero->transform().position(), handle->position());
     ASSERT_TRUE(tap("Canvas/HUD/GetIn"));
     for (int f = 0; f < 60 * 10 && drive->playerCarStatus != PlayerCarStatus::Sit; ++f)
         frames(1);
@@ -454,7 +453,9 @@ TEST_F(TouchTakeOverTest, ThePullStopsAPassingCarAndTheHeroTakesItFor200Metres) 
                 Transform* next = node ? node->nextNode.tryGet() : nullptr;
                 if (!next) continue;
                 const vec3 run = next->position() - p;
-                if ((alongX ? std::abs(run.x) : std::abs(run.z)) < (alongX ? std::abs(run.z) : std::abs(run.x))) continue;
+                if ((alongX ? std::abs(run.x) : std::abs(run.z)) <
+                    (alongX ? std::abs(run.z) : std::abs(run.x)))
+                    continue;
                 const float across = alongX ? std::abs(p.z - start.z) : std::abs(p.x - start.x);
                 const float along = glm::distance(vec2(p.x, p.z), vec2(start.x, start.z));
                 if (along < 40.0f && across < best) {
@@ -489,7 +490,8 @@ TEST_F(TouchTakeOverTest, ThePullStopsAPassingCarAndTheHeroTakesItFor200Metres) 
     for (int f = 0; f < 60 * 60 && travelled < 200.0f; f += 3) {
         const vec3 p = car->transform().position();
         // Aim 12 units on down the lane.
-        const vec3 target = alongX ? vec3(p.x + dir.x * 12.0f, p.y, laneAt) : vec3(laneAt, p.y, p.z + dir.z * 12.0f);
+        const vec3 target =
+            alongX ? vec3(p.x + dir.x * 12.0f, p.y, laneAt) : vec3(laneAt, p.y, p.z + dir.z * 12.0f);
         const vec3 local = car->transform().inverseTransformPoint(target);
         const float angle = std::atan2(local.x, local.z) * kRad2Deg;
         const int want = angle > 4.0f ? 1 : angle < -4.0f ? -1 : 0;
@@ -505,9 +507,10 @@ TEST_F(TouchTakeOverTest, ThePullStopsAPassingCarAndTheHeroTakesItFor200Metres) 
         travelled = glm::dot(last - start, dir);  // down the street, not round and about
     }
     hold("Canvas/HUD/Driving/Throttle", 5, false);
-    if (steering != 0) hold(steering > 0 ? "Canvas/HUD/Driving/SteerRight" : "Canvas/HUD/Driving/SteerLeft", 6, false);
-    std::printf("[ take-over ] drove %.0f units from (%.0f, %.0f) to (%.0f, %.0f)\n", travelled, start.x, start.z,
-                last.x, last.z);
+    if (steering != 0)
+        hold(steering > 0 ? "Canvas/HUD/Driving/SteerRight" : "Canvas/HUD/Driving/SteerLeft", 6, false);
+    std::printf("[ take-over ] drove %.0f units from (%.0f, %.0f) to (%.0f, %.0f)\n", travelled, start.x,
+                start.z, last.x, last.z);
     EXPECT_GE(travelled, 200.0f);
     hold("Canvas/HUD/Driving/HandBrake", 7, true);
     frames(60 * 4);
